@@ -1,0 +1,214 @@
+#include "check/grit_chamber.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "check/hydraulics.h"
+#include "console/input/input_source.h"
+#include "console/input/number_input.h"
+#include "console/output/print.h"
+
+namespace check {
+
+namespace {
+
+static_assert(sizeof kCreditLine - 1 == 43, "the credit line has 43 characters");
+
+// PrintMask values the check uses.
+constexpr int kThen = 16;      // nothing follows
+constexpr int kLine = 17;      // a new line follows
+constexpr int kZone = 18;      // the next print zone follows
+
+constexpr int kDragPassLimit = 100;
+
+void say(const char* literal, int mask) { console::printText(literal, std::strlen(literal), mask); }
+
+void rule(int underscores, int mask) {
+    std::string line(size_t(underscores), '_');
+    console::printText(line.data(), line.size(), mask);
+}
+
+void show(float value, int mask) { console::printSingle(value, mask); }
+
+void ask(const char* prompt, float& target) {
+    console::inputLine(prompt, std::strlen(prompt), -1, -1);
+    console::readSingle(target);
+}
+
+void pause(const char* prompt) {
+    float ignored = 0;
+    console::inputLine(prompt, std::strlen(prompt), 0, -1);
+    console::readSingle(ignored);
+}
+
+// Every quantity of the check; all hold 0 until first set.
+struct Quantities {
+    float Q = 0, u = 0, B = 0, H = 0, A = 0, QA = 0, D = 0, GS = 0;
+    float CD = 0, W = 0, RE = 0, CDP = 0, V = 0, T = 0, L = 0, Tp = 0, Ltot = 0;
+};
+
+void showBanner() {
+    console::clearScreen();
+    rule(66, kLine);
+    say("Programma per la verifica di un dissabbiatore longitudinale ideale", kLine);
+    say("Con l'impostazione elementare", kLine);
+    say(kCreditLine, kLine);
+    say(" ", kLine);
+    rule(28, kLine);
+}
+
+// Asks for B and H until Q/A no longer exceeds u. False when redirected
+// input ran out while dimensions were still needed.
+bool checkSection(Quantities& q) {
+    rule(59, kLine);
+    say("Verifica della velocita' nella sezione di riduzione Q/A < u", kLine);
+    while (sectionVelocity(q.Q, q.A) > q.u) {
+        if (console::inputExhausted()) return false;
+        ask("Larghezza utile del dissabbiatore B[m]=", q.B);
+        ask("Altezza utile del dissabbiatore H[m]=", q.H);
+        q.A = usefulArea(q.H, q.B);
+        say(" ", kLine);
+        q.QA = float(sectionVelocity(q.Q, q.A));
+        bool tooFast = sectionVelocity(q.Q, q.A) > q.u;
+        say("Q/A=", kThen);
+        show(q.QA, kThen);
+        say(tooFast ? " m/s > u=" : " m/s < u=", kThen);
+        show(q.u, kThen);
+        say(tooFast ? " m/s, cambia le dimensioni" : " m/s, verifica soddisfatta", kLine);
+    }
+    say(" ", kLine);
+    rule(55, kLine);
+    return true;
+}
+
+// Iterates CD until two successive values agree within 0.005, one table row
+// a pass. False when CD does not settle: it returns to a value it had, or
+// 100 passes go by.
+bool iterateDrag(Quantities& q) {
+    console::clearScreen();
+    q.CDP = 0.4f;
+    rule(37, kLine);
+    say("Calcolo iterativo del coefficiente CD", kLine);
+    say(" ", kLine);
+    say("CD", kZone);
+    say("W", kZone);
+    say("RE", kZone);
+    say("CDP", kLine);
+    float earlier[kDragPassLimit];
+    for (int pass = 0;; ++pass) {
+        q.CD = q.CDP;
+        earlier[pass] = q.CD;
+        q.W = settlingVelocity(q.D, q.GS, q.CD);
+        q.RE = reynoldsNumber(q.D, q.W);
+        q.CDP = dragFromReynolds(q.RE);
+        show(q.CD, kZone);
+        show(q.W, kZone);
+        show(q.RE, kZone);
+        show(q.CDP, kLine);
+        if (!dragStillChanging(q.CD, q.CDP)) return true;
+        for (int i = 0; i <= pass; ++i)
+            if (earlier[i] == q.CDP) return false;
+        if (pass + 1 == kDragPassLimit) return false;
+    }
+}
+
+void showResults(const Quantities& q) {
+    console::clearScreen();
+    rule(73, kLine);
+    say("W=", kThen);
+    show(q.W, kThen);
+    say(" m/s", kZone);
+    say("U=", kThen);
+    show(q.u, kThen);
+    say(" m/s", kZone);
+    say("V=", kThen);
+    show(q.V, kThen);
+    say(" m/s", kLine);
+    say("T=", kThen);
+    show(q.T, kThen);
+    say(" sec", kZone);
+    say("A=", kThen);
+    show(q.A, kThen);
+    say(" mq", kLine);
+    say(" ", kLine);
+    say("LEGENDA:", kLine);
+    say("W = velocita' di caduta in acqua ferma", kLine);
+    say("U = velocita' media orizzontale", kLine);
+    say("V = velocita' di caduta della particella in moto con velocita' U", kLine);
+    say("T = tempo di caduta delle particelle (H/V)", kLine);
+    say("A = area superficie utile", kLine);
+    say(" ", kLine);
+    say("Per la lunghezza della zona utile di prima approssimazione L[m]=", kThen);
+    show(q.L, kLine);
+    say("il tempo di percorrenza T'=L*(Q*A)^-1, e' ", kThen);
+    show(q.Tp, kThen);
+    say(" s", kLine);
+    say(" ", kLine);
+}
+
+// Shortens L by 0.005 m until T', in whole seconds, no longer exceeds T; it
+// also ends when the step no longer changes L.
+void reduceLength(Quantities& q) {
+    const int16_t roundedT = roundToInt16(q.T);
+    for (;;) {
+        q.Tp = travelTime(q.L, q.Q, q.A);
+        if (!(roundToInt16(q.Tp) > roundedT)) return;
+        float shorter = shortenedLength(q.L);
+        if (shorter == q.L) return;
+        q.L = shorter;
+    }
+}
+
+}  // namespace
+
+int runCheckDialogue() {
+    Quantities q;
+    showBanner();
+    ask("Portata in ingresso Q[l/s]=", q.Q);
+    ask("Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=", q.u);
+    if (!checkSection(q)) {
+        console::reportError("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta");
+        return 1;
+    }
+    ask("Diametro particella da considerare (0.4-0.5 mm), D[mm]", q.D);
+    ask("Peso specifico della particella (25-26.5 kN/m^3), GS[kN/m^3]=", q.GS);
+
+    bool settled = iterateDrag(q);
+    say(" ", kLine);
+    if (settled) {
+        pause("CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE");
+    } else {
+        say("CONVERGENZA NON RAGGIUNTA: il coefficiente CD non si stabilizza", kLine);
+        pause("PREMI INVIO PER CONTINUARE");
+    }
+    q.V = movingSettlingVelocity(q.W, q.u, q.H);
+    q.L = firstLength(q.u, q.H, q.V);
+    q.T = settlingTime(q.H, q.V);
+    q.Tp = travelTime(q.L, q.Q, q.A);
+
+    showResults(q);
+    pause("PREMI INVIO PER CONTINUARE");
+    say(" ", kLine);
+
+    reduceLength(q);
+    q.Ltot = totalLength(q.H, q.L);
+    say("Per L=", kThen);
+    show(q.L, kThen);
+    say(" m, T'=", kThen);
+    show(q.Tp, kThen);
+    say(" s > T=", kThen);
+    show(q.T, kThen);
+    say(" s", kLine);
+    rule(73, kLine);
+    say("La lunghezza totale del dissabbiatore Ltot=L+H e' quindi", kThen);
+    show(q.Ltot, kThen);
+    say(" m", kLine);
+    say(" ", kLine);
+    pause("PREMI INVIO PER USCIRE");
+    return 0;
+}
+
+void runCheck() { std::exit(runCheckDialogue()); }
+
+}  // namespace check

@@ -1,0 +1,17 @@
+// The grit chamber check: the whole dialogue, from the banner to the exit.
+#pragma once
+
+namespace check {
+
+// The credit line of the banner (43 characters).
+inline constexpr char kCreditLine[] = "A cura degli sviluppatori, guida: README.md";
+
+// Runs the dialogue once and gives the exit status: 0 after the last
+// pause; 1 when redirected input ends while the section check still needs
+// dimensions.
+int runCheckDialogue();
+
+// Runs the dialogue and ends the program with its status.
+[[noreturn]] void runCheck();
+
+}  // namespace check

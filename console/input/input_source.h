@@ -1,0 +1,34 @@
+// The InputSource: the text that number requests take their fields from,
+// either the line just typed at the console or the standard input stream.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace console {
+
+inline constexpr int kEndOfInput = -1;
+
+struct InputSource {
+    enum class Kind { Line, Stream };
+    Kind kind = Kind::Line;
+    std::string line;      // the edited line (line kind only)
+    size_t position = 0;   // index of the next byte of line
+};
+
+InputSource& inputSource();
+void resetInputSource();
+// The start of a new request: the stream kind, or the line kind with an
+// empty line. The stream's put-back store survives.
+void beginInput(InputSource::Kind kind);
+
+// 0..255 for the next byte, kEndOfInput at the end.
+int nextChar();
+// Gives back the byte just read: the line steps back one byte; the stream
+// keeps it in a store of at most 4 bytes (a fifth is not taken).
+void putBackChar(int c);
+
+// True when the source is the stream and no byte is left in it.
+bool inputExhausted();
+
+}  // namespace console

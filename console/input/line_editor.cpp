@@ -1,0 +1,225 @@
+#include "console/input/line_editor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "console/keys/key_source.h"
+#include "console/output/view.h"
+#include "console/output/writer.h"
+#include "console/platform/platform.h"
+
+namespace console {
+
+namespace {
+
+// Key codes the editor acts on.
+enum EditorKey : int {
+    kBackspace = 8,
+    kTab = 9,
+    kLineFeed = 10,
+    kEnter = 13,
+    kEscape = 27,
+    kHome = 71 * 256 + 255,
+    kUp = 72 * 256 + 255,
+    kLeft = 75 * 256 + 255,
+    kRight = 77 * 256 + 255,
+    kEnd = 79 * 256 + 255,
+    kDown = 80 * 256 + 255,
+    kDelete = 83 * 256 + 255,
+};
+
+struct CellPosition {
+    int row;
+    int column;
+};
+
+// The cell `delta` cells after (row, column) in row order, wrapping at `width`.
+CellPosition offsetPosition(int row, int column, int64_t delta, int width) {
+    int64_t p = int64_t(row - 1) * width + (column - 1) + delta;
+    int64_t newRow = p >= 0 ? p / width : -((-p + width - 1) / width);
+    int64_t newColumn = p - newRow * width;
+    return CellPosition{int(newRow + 1), int(newColumn + 1)};
+}
+
+CursorResult placeCursor(int row, int column, int visibility) {
+    CursorResult result = setCursor(row, column, visibility);
+    if (result.status != 0) result = setCursor(0, 0, visibility);
+    return result;
+}
+
+void waitForKey() {
+    while (!keyAvailable()) platform::console().waitForInput(25);
+}
+
+class LineEditor {
+public:
+    std::string run();
+
+private:
+    void handleKey(int code);
+    void insert(const char* bytes, size_t count);
+    void remove(size_t at, size_t count);
+    void moveCursorBy(int64_t delta);
+    void readCursor();
+
+    std::string line;
+    size_t idx = 0;
+    int column = 0, row = 0;
+    int width = 80, height = 25;
+};
+
+void LineEditor::readCursor() {
+    ViewPoint cursor = getCursor();
+    column = cursor.column;
+    row = cursor.row;
+}
+
+std::string LineEditor::run() {
+    ViewExtent size = viewSize();
+    width = size.columns;
+    height = size.rows;
+    bool wasVisible = (placeCursor(0, 0, -1).position & kCursorWasVisible) != 0;
+    placeCursor(0, 0, 1);
+    for (;;) {
+        readCursor();
+        waitForKey();
+        std::string text = readKeyText();
+        if (text.empty()) continue;
+        int code = text.size() == 2 ? uint8_t(text[1]) * 256 + 255 : uint8_t(text[0]);
+        handleKey(code);
+        placeCursor(0, 0, 1);
+        if (code == kEnter || code == kLineFeed) break;
+    }
+    readCursor();
+    moveCursorBy(int64_t(line.size() - idx));
+    placeCursor(0, 0, wasVisible ? 1 : 0);
+    return std::move(line);
+}
+
+void LineEditor::handleKey(int code) {
+    size_t len = line.size();
+    switch (code) {
+    case kBackspace:
+        if (idx > 0) {
+            moveCursorBy(-1);
+            --idx;
+            remove(idx, 1);
+        }
+        break;
+    case kTab: {
+        static const char blanks[] = "        ";
+        insert(blanks, 8 - idx % 8);
+        break;
+    }
+    case kEnter:
+    case kLineFeed:
+        break;
+    case kEscape:
+        moveCursorBy(-int64_t(idx));
+        if (len > 0) remove(0, len);
+        idx = 0;
+        break;
+    case kHome:
+        moveCursorBy(-int64_t(idx));
+        idx = 0;
+        break;
+    case kUp:
+        if (idx >= size_t(width)) {
+            moveCursorBy(-width);
+            idx -= size_t(width);
+        }
+        break;
+    case kLeft:
+        if (idx > 0) {
+            moveCursorBy(-1);
+            --idx;
+        }
+        break;
+    case kRight:
+        if (idx < len) {
+            moveCursorBy(1);
+            ++idx;
+        }
+        break;
+    case kEnd:
+        moveCursorBy(int64_t(len - idx));
+        idx = len;
+        break;
+    case kDown:
+        if (idx + size_t(width) <= len) {
+            moveCursorBy(width);
+            idx += size_t(width);
+        }
+        break;
+    case kDelete:
+        if (idx == len)
+            beep();
+        else
+            remove(idx, 1);
+        break;
+    default:
+        if (code >= 32 && code <= 255) {
+            char c = char(code);
+            insert(&c, 1);
+        }
+        break;
+    }
+}
+
+// Inserts at idx and rewrites the line from there on.
+void LineEditor::insert(const char* bytes, size_t count) {
+    placeCursor(0, 0, 0);
+    int savedColumn = column, savedRow = row;
+    size_t len = line.size();
+    line.insert(idx, bytes, count);
+    size_t newLen = line.size();
+    writeConsole(line.data() + idx, newLen - idx, 0);
+    readCursor();
+    bool appending = idx == len;
+    CellPosition end = offsetPosition(savedRow, savedColumn, int64_t(newLen - idx), width);
+    bool viewScrolled = end.row > height + 1 || (end.row == height + 1 && end.column > 1);
+    if (!appending && viewScrolled) {
+        moveCursorBy(-int64_t(len - idx));
+    } else {
+        column = savedColumn;
+        row = savedRow;
+        moveCursorBy(int64_t(count));
+    }
+    idx += count;
+}
+
+// Removes `count` bytes at `at`, where the cursor stands, and blanks the
+// cells that the line no longer covers.
+void LineEditor::remove(size_t at, size_t count) {
+    placeCursor(0, 0, 0);
+    line.erase(at, count);
+    writeConsole(line.data() + at, line.size() - at, 0);
+    static const char blanks[] = "                                                                ";
+    for (size_t left = count; left > 0;) {
+        size_t chunk = std::min(left, sizeof blanks - 1);
+        writeConsole(blanks, chunk, 0);
+        left -= chunk;
+    }
+    placeCursor(row, column, -1);
+}
+
+void LineEditor::moveCursorBy(int64_t delta) {
+    CellPosition target = offsetPosition(row, column, delta, width);
+    row = target.row;
+    column = target.column;
+    if (row == height + 1 && column == 1) {
+        placeCursor(height, width, -1);
+        writeConsole("\r\n", 2, 0);
+    } else {
+        placeCursor(row, column, -1);
+    }
+}
+
+}  // namespace
+
+std::string editLine() {
+    LineEditor editor;
+    return editor.run();
+}
+
+}  // namespace console

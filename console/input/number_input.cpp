@@ -1,0 +1,40 @@
+#include "console/input/number_input.h"
+
+#include "console/input/field.h"
+#include "console/input/input_source.h"
+#include "console/input/line_editor.h"
+#include "console/keys/lifecycle.h"
+#include "console/output/print.h"
+#include "console/output/writer.h"
+#include "console/platform/platform.h"
+
+namespace console {
+
+bool inputIsConsole() {
+    uint32_t mode = 0;
+    return platform::console().getConsoleMode(consoleInputHandle(), mode);
+}
+
+void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
+    if (!inputIsConsole()) {
+        beginInput(InputSource::Kind::Stream);
+        return;
+    }
+    beginInput(InputSource::Kind::Line);
+    writeConsole(nullptr, 0, kWriteEvenIfEmpty);
+    printText(prompt, length, 0);
+    if (questionFlag) printTextZ("? ", 0);
+    std::string line = editLine();
+    if (newLineFlag) printSeparator(kEndLine);
+    inputSource().line = std::move(line);
+    inputSource().position = 0;
+}
+
+int readSingle(float& target) {
+    Field field;
+    scanField(field);
+    target = fieldValue(field);
+    return 0;
+}
+
+}  // namespace console

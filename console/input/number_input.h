@@ -1,0 +1,17 @@
+// Number requests: a prompt and one answer line, then its fields as singles.
+#pragma once
+
+#include <cstddef>
+
+namespace console {
+
+// Shows the prompt (and "? " when questionFlag is on), takes one line in the
+// line editor and ends the output line when newLineFlag is on. When standard
+// input is not a console nothing is shown and the fields come from the stream.
+void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag);
+// Stores the next field of the input as a single in `target`; status 0.
+int readSingle(float& target);
+
+bool inputIsConsole();
+
+}  // namespace console

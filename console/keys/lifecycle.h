@@ -1,0 +1,23 @@
+// The console layer's start-up and its standard handles.
+#pragma once
+
+#include "console/platform/platform.h"
+
+namespace console {
+
+// Runs once, before the check: empties the console layer's state and sets
+// the floating-point control (64-bit significand, round to nearest, the
+// exception masks as they are). A second call does nothing.
+void startConsoleLayer();
+
+// Empties every state of the console layer: no handles taken, the view not
+// read, the stream not set up, the input source and the key ring empty.
+// startConsoleLayer does this once; tests do it before each case.
+void resetConsoleLayer();
+
+// The standard handles, taken together at the first call of either. When
+// standard input is a console, taking them switches on processed input.
+platform::Handle consoleInputHandle();
+platform::Handle consoleOutputHandle();
+
+}  // namespace console

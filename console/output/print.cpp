@@ -1,0 +1,114 @@
+#include "console/output/print.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/output/number_text.h"
+#include "console/output/view.h"
+#include "console/output/writer.h"
+#include "console/platform/platform.h"
+
+namespace console {
+
+namespace {
+
+ConsoleStream stream;
+bool streamReady = false;
+
+// After `length` bytes went through the stream: the column is the count of
+// bytes after the last CR or LF, or grows by all of them, modulo the width.
+void applyColumnRule(const char* bytes, size_t length) {
+    size_t i = length;
+    while (i > 0 && bytes[i - 1] != '\r' && bytes[i - 1] != '\n') --i;
+    int64_t column = i == 0 ? int64_t(stream.column) + int64_t(length) : int64_t(length - i);
+    if (stream.width != 0) column %= stream.width;
+    stream.column = int32_t(column);
+}
+
+void moveToNextZone() {
+    ConsoleStream& s = consoleStream();
+    int32_t next = (s.column / kZoneWidth + 1) * kZoneWidth;
+    // Made on unsigned numbers: a width below 14 never forces a new line.
+    if (uint32_t(next + 1) > uint32_t(s.width - kZoneWidth)) {
+        writeThroughStream("\r\n", 2);
+        return;
+    }
+    static const char blanks[kZoneWidth + 1] = "              ";
+    writeThroughStream(blanks, size_t(next - s.column));
+}
+
+}  // namespace
+
+void resetStreamState() {
+    stream = ConsoleStream{};
+    streamReady = false;
+}
+
+ConsoleStream& consoleStream() {
+    if (!streamReady) {
+        streamReady = true;
+        stream.width = viewSize().columns;
+        stream.column = loadedView().empty() ? 0 : getCursor().column - 1;
+        if (stream.column < 0) stream.column = 0;
+    }
+    return stream;
+}
+
+void writeThroughStream(const char* bytes, size_t length) {
+    consoleStream();
+    writeConsole(bytes, length, 0);
+    applyColumnRule(bytes, length);
+}
+
+int printSeparator(int mask) {
+    if (mask & (kEndLine | kEndLineToo))
+        writeThroughStream("\r\n", 2);
+    else if (mask & kNextZone)
+        moveToNextZone();
+    return 0;
+}
+
+int printText(const char* text, size_t length, int mask) {
+    if (length != 0) writeThroughStream(text, length);
+    return printSeparator(mask);
+}
+
+int printTextZ(const char* text, int mask) {
+    return printText(text, text ? std::strlen(text) : 0, mask);
+}
+
+int printSingle(float value, int mask) {
+    char buffer[7 + 9];
+    return printTextZ(formatNumber(double(value), 7, true, buffer), mask);
+}
+
+void reportError(const char* text) {
+    std::string line = std::string(text) + "\n";
+    platform::console().writeStandardError(line.data(), line.size());
+}
+
+void clearScreen(uint32_t mode) {
+    ConsoleStream& s = consoleStream();
+    const ConsoleView& v = loadedView();
+    if (!v.empty() && mode != 1) {
+        int firstRow = v.top, lastRow = v.bottom;
+        if (mode == kClearPrintRegion || mode == 2) {
+            RowRange region = printRegion();
+            firstRow = v.top + region.first - 1;
+            lastRow = v.top + region.last - 1;
+        }
+        platform::Console& con = platform::console();
+        platform::ScreenBufferInfo info{};
+        uint16_t attribute = con.getScreenBufferInfo(info) ? info.attribute : 7;
+        int width = v.width();
+        for (int row = lastRow; row >= firstRow; --row) {
+            platform::Coord start{v.left, int16_t(row)};
+            con.fillAttribute(attribute, width, start);
+            con.fillCharacter(' ', width, start);
+        }
+        placeCursorAt(v.left, firstRow, -1);
+    }
+    s.column = 0;
+}
+
+}  // namespace console

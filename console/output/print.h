@@ -1,0 +1,43 @@
+// The print layer: texts and numbers in print zones of 14 columns on the
+// ConsoleStream, the separators of a PrintMask, and clearing the screen.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace console {
+
+// PrintMask bits: 1 and 4 end the line, 2 moves to the next print zone,
+// 16 has no effect on output.
+enum PrintMaskBits : int {
+    kEndLine = 1,
+    kNextZone = 2,
+    kEndLineToo = 4,
+    kNoEffect = 16,
+};
+
+inline constexpr int kZoneWidth = 14;
+inline constexpr uint32_t kClearPrintRegion = 0xFFFF0000u;
+
+struct ConsoleStream {
+    int32_t column = 0;  // 0-based column of the output line
+    int32_t width = 0;   // view width at set-up, 80 when output is not a console
+};
+
+// The stream, set up at its first use.
+ConsoleStream& consoleStream();
+void resetStreamState();
+
+int printText(const char* text, size_t length, int mask);
+int printTextZ(const char* text, int mask);
+int printSingle(float value, int mask);
+int printSeparator(int mask);
+void clearScreen(uint32_t mode = kClearPrintRegion);
+
+// A message for the user on the standard error stream, with a line end.
+void reportError(const char* text);
+
+// Writes bytes through the stream: the console writer, then the column rule.
+void writeThroughStream(const char* bytes, size_t length);
+
+}  // namespace console

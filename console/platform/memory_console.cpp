@@ -1,0 +1,247 @@
+#include "console/platform/memory_console.h"
+
+#include "console/platform/us_keyboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+// A wait on empty input this many times in a row means that a test script
+// ran out of keys: stop instead of hanging.
+constexpr int kIdleWaitLimit = 100000;
+}  // namespace
+
+MemoryConsole::MemoryConsole(int width, int bufferHeight, int windowHeight) {
+    resize(width, bufferHeight, windowHeight);
+}
+
+void MemoryConsole::resize(int width, int bufferHeight, int windowHeight) {
+    std::vector<CharCell> cells(size_t(width) * size_t(bufferHeight), CharCell{' ', currentAttribute});
+    for (int y = 0; y < std::min(bufferHeight, height_); ++y)
+        for (int x = 0; x < std::min(width, width_); ++x) cells[size_t(y) * width + x] = at(x, y);
+    cells_ = std::move(cells);
+    width_ = width;
+    height_ = bufferHeight;
+    window_ = Rect{0, 0, int16_t(width - 1), int16_t(windowHeight - 1)};
+    cursor_.x = int16_t(std::min<int>(cursor_.x, width - 1));
+    cursor_.y = int16_t(std::min<int>(cursor_.y, bufferHeight - 1));
+}
+
+void MemoryConsole::setWindowTop(int top) {
+    int rows = window_.bottom - window_.top;
+    window_.top = int16_t(top);
+    window_.bottom = int16_t(top + rows);
+}
+
+void MemoryConsole::putText(int x, int y, const std::string& text, uint16_t attribute) {
+    for (unsigned char c : text) {
+        if (inside(x, y)) at(x, y) = CharCell{c, attribute};
+        ++x;
+    }
+}
+
+void MemoryConsole::queueKey(const KeyEvent& event) {
+    InputRecord record;
+    record.key = event;
+    input_.push_back(record);
+}
+
+void MemoryConsole::queueRecord(const InputRecord& record) { input_.push_back(record); }
+
+void MemoryConsole::queueStdin(const std::string& bytes) { stdin_.insert(stdin_.end(), bytes.begin(), bytes.end()); }
+
+bool MemoryConsole::inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
+
+CharCell& MemoryConsole::at(int x, int y) { return cells_[size_t(y) * size_t(width_) + size_t(x)]; }
+
+const CharCell& MemoryConsole::cell(int x, int y) const {
+    static const CharCell outside{0, 0};
+    return inside(x, y) ? cells_[size_t(y) * size_t(width_) + size_t(x)] : outside;
+}
+
+std::string MemoryConsole::rowText(int y) const {
+    std::string text;
+    for (int x = 0; x < width_; ++x) text += char(cell(x, y).character);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::vector<std::string> MemoryConsole::windowRows() const {
+    std::vector<std::string> rows;
+    for (int y = window_.top; y <= window_.bottom; ++y) rows.push_back(rowText(y));
+    return rows;
+}
+
+Handle MemoryConsole::getStdHandle(StdHandle which) {
+    return which == StdHandle::Input ? Handle::Input : Handle::Output;
+}
+
+bool MemoryConsole::getConsoleMode(Handle handle, uint32_t& mode) {
+    if (handle == Handle::Input && inputIsConsole) {
+        mode = inputMode_;
+        return true;
+    }
+    if (handle == Handle::Output && outputIsConsole) {
+        mode = 0x3;
+        return true;
+    }
+    return false;
+}
+
+bool MemoryConsole::setConsoleMode(Handle handle, uint32_t mode) {
+    if (handle != Handle::Input || !inputIsConsole) return handle == Handle::Output && outputIsConsole;
+    inputMode_ = mode;
+    return true;
+}
+
+bool MemoryConsole::getScreenBufferInfo(ScreenBufferInfo& info) {
+    if (!outputIsConsole || screenInfoFails) return false;
+    info.size = Coord{int16_t(width_), int16_t(height_)};
+    info.cursor = cursor_;
+    info.attribute = currentAttribute;
+    info.window = window_;
+    return true;
+}
+
+bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
+    if (!outputIsConsole) return false;
+    ++cellWrites;
+    if (at_.y < 0 || at_.y >= height_) return true;  // clipped away entirely
+    for (int i = 0; i < count; ++i)
+        if (inside(at_.x + i, at_.y)) at(at_.x + i, at_.y) = cells[i];
+    return true;
+}
+
+bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
+    if (!outputIsConsole) return false;
+    // Clip the source to the buffer.
+    Rect src = source;
+    src.left = int16_t(std::max<int>(src.left, 0));
+    src.top = int16_t(std::max<int>(src.top, 0));
+    src.right = int16_t(std::min<int>(src.right, width_ - 1));
+    src.bottom = int16_t(std::min<int>(src.bottom, height_ - 1));
+    if (src.left > src.right || src.top > src.bottom) return false;
+    int dx = destination.x + (src.left - source.left);
+    int dy = destination.y + (src.top - source.top);
+    int w = src.right - src.left + 1;
+    int h = src.bottom - src.top + 1;
+    std::vector<CharCell> copy;
+    copy.reserve(size_t(w) * size_t(h));
+    for (int y = src.top; y <= src.bottom; ++y)
+        for (int x = src.left; x <= src.right; ++x) copy.push_back(at(x, y));
+    auto inDestination = [&](int x, int y) { return x >= dx && x < dx + w && y >= dy && y < dy + h; };
+    for (int y = src.top; y <= src.bottom; ++y)
+        for (int x = src.left; x <= src.right; ++x)
+            if (!inDestination(x, y)) at(x, y) = fill;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (inside(dx + x, dy + y)) at(dx + x, dy + y) = copy[size_t(y) * w + x];
+    return true;
+}
+
+bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
+    if (!outputIsConsole || !inside(start.x, start.y)) return false;
+    size_t first = size_t(start.y) * width_ + start.x;
+    for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)
+        cells_[i].attribute = attribute;
+    return true;
+}
+
+bool MemoryConsole::fillCharacter(uint8_t character, int count, Coord start) {
+    if (!outputIsConsole || !inside(start.x, start.y)) return false;
+    size_t first = size_t(start.y) * width_ + start.x;
+    for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)
+        cells_[i].character = character;
+    return true;
+}
+
+bool MemoryConsole::setCursorPosition(Coord at_) {
+    if (!outputIsConsole || !inside(at_.x, at_.y)) return false;
+    cursor_ = at_;
+    return true;
+}
+
+bool MemoryConsole::getCursorInfo(CursorInfo& info) {
+    if (!outputIsConsole || cursorInfoFails) return false;
+    info = cursorInfo_;
+    return true;
+}
+
+bool MemoryConsole::setCursorInfo(const CursorInfo& info) {
+    if (!outputIsConsole || cursorInfoFails) return false;
+    cursorInfo_ = info;
+    return true;
+}
+
+bool MemoryConsole::setWindowInfo(Rect window) {
+    if (!outputIsConsole || window.top < 0 || window.bottom >= height_ || window.top > window.bottom) return false;
+    window_ = window;
+    return true;
+}
+
+int MemoryConsole::peekInput(InputRecord& record) {
+    if (!inputIsConsole) return -1;
+    if (input_.empty()) return 0;
+    record = input_.front();
+    return 1;
+}
+
+int MemoryConsole::readInput(InputRecord& record) {
+    if (!inputIsConsole) return -1;
+    if (input_.empty()) return 0;
+    record = input_.front();
+    input_.pop_front();
+    idleWaits_ = 0;
+    return 1;
+}
+
+void MemoryConsole::idle() {
+    if (!input_.empty()) return;
+    if (onIdle) {
+        onIdle(*this);
+        if (!input_.empty()) return;
+    }
+    if (++idleWaits_ > kIdleWaitLimit) {
+        std::fputs("MemoryConsole: the program waits for input that the test never gives\n", stderr);
+        std::abort();
+    }
+}
+
+void MemoryConsole::waitForInput(int) { idle(); }
+
+void MemoryConsole::sleep(uint32_t) {
+    ++sleeps;
+    idle();
+}
+
+bool MemoryConsole::setCtrlHandler(CtrlHandler handler, bool add) {
+    ctrlHandler_ = add ? handler : nullptr;
+    return true;
+}
+
+uint32_t MemoryConsole::mapVirtualKeyToChar(uint32_t virtualKey) { return usUnshiftedCharacter(virtualKey); }
+
+long MemoryConsole::writeFile(const void* bytes, size_t count) {
+    if (rawWriteFailAfter >= 0 && rawWrites_ >= rawWriteFailAfter) return -1;
+    ++rawWrites_;
+    size_t n = rawWriteLimit >= 0 ? std::min(count, size_t(rawWriteLimit)) : count;
+    rawOutput.append(static_cast<const char*>(bytes), n);
+    return long(n);
+}
+
+int MemoryConsole::readStandardInputByte() {
+    if (stdin_.empty()) return -1;
+    int c = stdin_.front();
+    stdin_.pop_front();
+    return c;
+}
+
+void MemoryConsole::writeStandardError(const char* bytes, size_t count) { errorOutput.append(bytes, count); }
+
+void MemoryConsole::beep(uint32_t, uint32_t) { ++beeps; }
+
+}  // namespace platform

@@ -1,0 +1,155 @@
+// The console platform: the few console calls the console layer is built on.
+//
+// Each member stands for one console call of the classic text console (screen
+// buffer of character/attribute cells, a window onto it, a cursor, an input
+// event queue) and keeps its shape, so that a native backend could pass each
+// one straight through. Two backends implement it:
+//   - TerminalConsole (terminal/): a VT terminal driven with termios and escape
+//     sequences; when a standard stream is not a terminal it reports "not a
+//     console" for it, exactly as the console calls fail on a redirected handle;
+//   - MemoryConsole (memory_console.h): an in-memory screen buffer on which the
+//     tests see exactly what lands where.
+//
+// Coordinates are 0-based screen-buffer columns and rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+struct Coord {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// An inclusive rectangle, as the console reports windows and scroll sources.
+struct Rect {
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t right = 0;
+    int16_t bottom = 0;
+};
+
+struct ScreenBufferInfo {
+    Coord size;          // columns and rows of the screen buffer
+    Coord cursor;        // cursor position in the buffer
+    uint16_t attribute;  // attribute that new text takes
+    Rect window;         // the visible window, in buffer coordinates
+};
+
+struct CharCell {
+    uint8_t character = ' ';
+    uint16_t attribute = 7;
+};
+
+struct CursorInfo {
+    uint32_t size = 25;  // percent of the cell the cursor fills
+    bool visible = true;
+};
+
+// Modifier bits of a key event.
+enum ModifierBits : uint32_t {
+    kRightAlt = 0x1,
+    kLeftAlt = 0x2,
+    kRightCtrl = 0x4,
+    kLeftCtrl = 0x8,
+    kShift = 0x10,
+    kEnhancedKey = 0x100,
+};
+
+struct KeyEvent {
+    bool keyDown = true;
+    uint16_t repeatCount = 1;
+    uint16_t virtualKey = 0;
+    uint16_t scanCode = 0;
+    uint8_t character = 0;
+    uint32_t modifiers = 0;
+};
+
+struct InputRecord {
+    enum class Kind { Key, Other } kind = Kind::Key;
+    KeyEvent key;
+};
+
+enum class Handle { None, Input, Output };
+enum class StdHandle { Input, Output };
+
+// Console control notification types.
+enum CtrlType : uint32_t {
+    kCtrlC = 0,
+    kCtrlBreak = 1,
+    kCtrlClose = 2,
+    kCtrlLogoff = 5,
+    kCtrlShutdown = 6,
+};
+using CtrlHandler = bool (*)(uint32_t ctrlType);
+
+// Input mode bit: the platform turns the interrupt keys into control
+// notifications instead of key events.
+inline constexpr uint32_t kProcessedInput = 0x1;
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // GetStdHandle; GetConsoleMode / SetConsoleMode (fail on a handle that is
+    // not a console).
+    virtual Handle getStdHandle(StdHandle which) = 0;
+    virtual bool getConsoleMode(Handle handle, uint32_t& mode) = 0;
+    virtual bool setConsoleMode(Handle handle, uint32_t mode) = 0;
+
+    // GetConsoleScreenBufferInfo on the output handle.
+    virtual bool getScreenBufferInfo(ScreenBufferInfo& info) = 0;
+    // WriteConsoleOutputA of one row segment: count cells into the row of
+    // `at`, from column at.x on. Cells that would fall outside the buffer are
+    // clipped. Does not move the cursor.
+    virtual bool writeOutput(const CharCell* cells, int count, Coord at) = 0;
+    // ScrollConsoleScreenBufferA without a clip rectangle: the source is
+    // copied to `destination`, and the parts of the source that the copy does
+    // not cover take `fill`.
+    virtual bool scrollBuffer(Rect source, Coord destination, CharCell fill) = 0;
+    // FillConsoleOutputAttribute / FillConsoleOutputCharacterA: `count`
+    // cells from `start` in row order, stopping at the end of the buffer.
+    virtual bool fillAttribute(uint16_t attribute, int count, Coord start) = 0;
+    virtual bool fillCharacter(uint8_t character, int count, Coord start) = 0;
+    // SetConsoleCursorPosition (fails outside the buffer),
+    // GetConsoleCursorInfo / SetConsoleCursorInfo.
+    virtual bool setCursorPosition(Coord at) = 0;
+    virtual bool getCursorInfo(CursorInfo& info) = 0;
+    virtual bool setCursorInfo(const CursorInfo& info) = 0;
+    // SetConsoleWindowInfo with absolute coordinates.
+    virtual bool setWindowInfo(Rect window) = 0;
+
+    // PeekConsoleInputA / ReadConsoleInputA of one record: 1 when a record
+    // was given, 0 when none is pending, -1 when the call fails.
+    virtual int peekInput(InputRecord& record) = 0;
+    virtual int readInput(InputRecord& record) = 0;
+    // Waits until console input arrives or `milliseconds` pass.
+    virtual void waitForInput(int milliseconds) = 0;
+    // SetConsoleCtrlHandler: add or remove the one handler of the program.
+    virtual bool setCtrlHandler(CtrlHandler handler, bool add) = 0;
+    // MapVirtualKeyA with map type 2: the unshifted character of a virtual
+    // key on a US keyboard, 0 when it has none.
+    virtual uint32_t mapVirtualKeyToChar(uint32_t virtualKey) = 0;
+
+    // WriteFile on the output handle: bytes written, or -1 on failure.
+    virtual long writeFile(const void* bytes, size_t count) = 0;
+    // One byte of the standard input stream (fread of one item of size 1):
+    // 0..255, or -1 at the end of the stream.
+    virtual int readStandardInputByte() = 0;
+    // A line for the user on the standard error stream.
+    virtual void writeStandardError(const char* bytes, size_t count) = 0;
+
+    virtual void beep(uint32_t frequency, uint32_t milliseconds) = 0;
+    virtual void sleep(uint32_t milliseconds) = 0;
+};
+
+// The console the program runs on. Until one is installed it is the
+// terminal of the process.
+Console& console();
+// Installs `replacement` (tests install a MemoryConsole); nullptr goes back
+// to the terminal.
+void installConsole(Console* replacement);
+
+}  // namespace platform

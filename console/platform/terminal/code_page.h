@@ -1,0 +1,19 @@
+// The console's single-byte code page (CP850, the Western-European console
+// code page) for a UTF-8 terminal: one byte is always one cell.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform::terminal {
+
+// The character that shows byte b in a cell; bytes 0..31 and 127 show the
+// console's glyphs for them, so that no control byte reaches the terminal.
+uint32_t glyphOfByte(uint8_t b);
+// The byte that a typed character stands for, or -1 when the code page
+// has none.
+int byteOfCharacter(uint32_t codePoint);
+
+void appendUtf8(std::string& out, uint32_t codePoint);
+
+}  // namespace platform::terminal

@@ -1,0 +1,481 @@
+#include "console/platform/terminal/terminal_console.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/platform/terminal/code_page.h"
+#include "console/platform/terminal/terminal_session.h"
+#include "console/platform/us_keyboard.h"
+
+namespace platform::terminal {
+
+namespace {
+
+TerminalConsole* theTerminal = nullptr;
+
+constexpr size_t kWriteThreshold = 1 << 16;
+constexpr int kCursorReplyTimeoutMs = 500;
+
+int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool localeIsUtf8() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+    if (locale == locale_t(nullptr)) return false;
+    const char* codeset = nl_langinfo_l(CODESET, locale);
+    bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+    freelocale(locale);
+    return utf8;
+}
+
+void onResumed() {
+    if (theTerminal) theTerminal->requestRedraw();
+}
+
+void shutdownAtExit() {
+    if (theTerminal) theTerminal->shutdown();
+}
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    int n = std::snprintf(digits, sizeof digits, "%d", value);
+    out.append(digits, size_t(n));
+}
+
+// Finds the reply to "ESC [ 6 n" (DSR), "ESC [ row ; column R", in `bytes`;
+// on success removes it and gives the 0-based position.
+bool takeCursorReply(std::string& bytes, Coord& position) {
+    for (size_t start = bytes.find("\x1b["); start != std::string::npos; start = bytes.find("\x1b[", start + 1)) {
+        size_t i = start + 2;
+        int numbers[2] = {0, 0};
+        int which = 0;
+        bool digits = false;
+        for (; i < bytes.size(); ++i) {
+            char c = bytes[i];
+            if (c >= '0' && c <= '9') {
+                numbers[which] = std::min(numbers[which] * 10 + (c - '0'), 99999);
+                digits = true;
+            } else if (c == ';' && which == 0 && digits) {
+                which = 1;
+                digits = false;
+            } else {
+                break;
+            }
+        }
+        if (i < bytes.size() && bytes[i] == 'R' && which == 1 && digits) {
+            position = Coord{int16_t(std::max(numbers[1], 1) - 1), int16_t(std::max(numbers[0], 1) - 1)};
+            bytes.erase(start, i + 1 - start);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(int inputFd, int outputFd)
+    : inFd_(inputFd),
+      outFd_(outputFd),
+      inputIsTerminal_(isatty(inputFd) == 1),
+      outputIsTerminal_(isatty(outputFd) == 1),
+      utf8_(localeIsUtf8()),
+      decoder_(utf8_) {
+    theTerminal = this;
+    readSize();
+    if (inputIsTerminal_ || outputIsTerminal_) {
+        startSession(inFd_, outFd_, SessionCallbacks{onResumed});
+        std::atexit(shutdownAtExit);
+    }
+}
+
+void TerminalConsole::readSize() {
+    struct winsize size = {};
+    int columns = 80, rows = 25;
+    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        columns = std::min<int>(size.ws_col, 32767);
+        rows = std::min<int>(size.ws_row, 32767);
+    }
+    if (!cells_.empty() && columns == columns_ && rows == rows_) return;
+    std::vector<uint8_t> cells(size_t(columns) * size_t(rows), ' ');
+    for (int y = 0; y < std::min(rows, rows_) && !cells_.empty(); ++y)
+        std::copy_n(cells_.begin() + ptrdiff_t(y) * columns_, std::min(columns, columns_), cells.begin() + ptrdiff_t(y) * columns);
+    cells_ = std::move(cells);
+    columns_ = columns;
+    rows_ = rows;
+    cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
+    cursor_.y = int16_t(std::min<int>(cursor_.y, rows - 1));
+    physicalKnown_ = false;
+}
+
+void TerminalConsole::askCursorPosition() {
+    cursorAsked_ = true;
+    if (!inputIsTerminal_) return;
+    flush();
+    // "ESC [ 6 n" (DSR): the terminal answers with the cursor position.
+    writeToTerminal("\x1b[6n");
+    int64_t deadline = nowMs() + kCursorReplyTimeoutMs;
+    for (;;) {
+        Coord position;
+        if (takeCursorReply(typeahead_, position)) {
+            cursor_.x = int16_t(std::min<int>(position.x, columns_ - 1));
+            cursor_.y = int16_t(std::min<int>(position.y, rows_ - 1));
+            physical_ = cursor_;
+            physicalKnown_ = true;
+            return;
+        }
+        int64_t left = deadline - nowMs();
+        struct pollfd p = {inFd_, POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, int(left)) <= 0 || !(p.revents & POLLIN)) return;
+        char bytes[256];
+        ssize_t n = ::read(inFd_, bytes, sizeof bytes);
+        if (n <= 0) return;
+        typeahead_.append(bytes, size_t(n));
+    }
+}
+
+// Brings the terminal's cursor to (x, y): CR within the row to its start,
+// otherwise "ESC [ row ; column H" (CUP).
+void TerminalConsole::moveTo(int x, int y) {
+    if (physicalKnown_ && physical_.x == x && physical_.y == y) return;
+    if (physicalKnown_ && physical_.y == y && x == 0) {
+        out_ += '\r';
+    } else {
+        out_ += "\x1b[";
+        appendNumber(out_, y + 1);
+        out_ += ';';
+        appendNumber(out_, x + 1);
+        out_ += 'H';
+    }
+    physical_ = Coord{int16_t(x), int16_t(y)};
+    physicalKnown_ = true;
+}
+
+void TerminalConsole::appendCell(uint8_t byte) {
+    if (utf8_)
+        appendUtf8(out_, glyphOfByte(byte));
+    else
+        out_ += (byte < 0x20 || byte == 0x7F) ? '?' : char(byte);
+    if (++physical_.x >= columns_) physicalKnown_ = false;  // the terminal waits to wrap
+    if (out_.size() >= kWriteThreshold) {
+        writeToTerminal(out_);
+        out_.clear();
+    }
+}
+
+void TerminalConsole::writeToTerminal(const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(outFd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+void TerminalConsole::flush() {
+    if (!outputIsTerminal_) return;
+    moveTo(cursor_.x, cursor_.y);
+    if (out_.empty() && visible_ == terminalVisible_) return;
+    std::string bytes;
+    // "ESC [ ? 25 l" hides the cursor while the screen changes, "ESC [ ? 25 h" shows it (DECTCEM).
+    if (!visible_ && terminalVisible_) bytes = "\x1b[?25l";
+    bytes += out_;
+    if (visible_ && !terminalVisible_) bytes += "\x1b[?25h";
+    out_.clear();
+    terminalVisible_ = visible_;
+    noteCursorHidden(!visible_);
+    writeToTerminal(bytes);
+}
+
+void TerminalConsole::shutdown() {
+    flush();
+    restoreTerminal();
+}
+
+// After Ctrl+Z and fg: "ESC [ H ESC [ 2 J" (CUP home, ED erase all), then every row.
+void TerminalConsole::redraw() {
+    readSize();
+    out_ += "\x1b[H\x1b[2J";
+    physical_ = Coord{0, 0};
+    physicalKnown_ = true;
+    terminalVisible_ = true;  // the shell had the cursor shown
+    for (int y = 0; y < rows_; ++y) {
+        const uint8_t* row = cells_.data() + size_t(y) * size_t(columns_);
+        int length = columns_;
+        while (length > 0 && row[length - 1] == ' ') --length;
+        if (length == 0) continue;
+        moveTo(0, y);
+        for (int x = 0; x < length; ++x) appendCell(row[x]);
+    }
+}
+
+Handle TerminalConsole::getStdHandle(StdHandle which) {
+    return which == StdHandle::Input ? Handle::Input : Handle::Output;
+}
+
+bool TerminalConsole::getConsoleMode(Handle handle, uint32_t& mode) {
+    if (handle == Handle::Input && inputIsTerminal_) {
+        mode = interruptKeysOn() ? kProcessedInput : 0;
+        return true;
+    }
+    if (handle == Handle::Output && outputIsTerminal_) {
+        mode = 0x3;
+        return true;
+    }
+    return false;
+}
+
+bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
+    if (handle == Handle::Output) return outputIsTerminal_;
+    if (handle != Handle::Input || !inputIsTerminal_) return false;
+    if (!enterKeyMode((mode & kProcessedInput) != 0)) return false;
+    if (outputIsTerminal_) {
+        // "ESC =" (DECKPAM): keypad keys send their own sequences, so that
+        // Alt with keypad digits can be told from the digit keys.
+        writeToTerminal("\x1b=");
+        noteKeypadModeSet();
+    }
+    return true;
+}
+
+bool TerminalConsole::getScreenBufferInfo(ScreenBufferInfo& info) {
+    if (!outputIsTerminal_) return false;
+    readSize();
+    if (!cursorAsked_) askCursorPosition();
+    info.size = Coord{int16_t(columns_), int16_t(rows_)};
+    info.cursor = cursor_;
+    info.attribute = 7;
+    info.window = Rect{0, 0, int16_t(columns_ - 1), int16_t(rows_ - 1)};
+    return true;
+}
+
+bool TerminalConsole::writeOutput(const CharCell* cells, int count, Coord at) {
+    if (!outputIsTerminal_) return false;
+    if (at.y < 0 || at.y >= rows_) return true;
+    for (int i = 0; i < count; ++i) {
+        int x = at.x + i;
+        if (x < 0) continue;
+        if (x >= columns_) break;
+        moveTo(x, at.y);
+        cells_[size_t(at.y) * size_t(columns_) + size_t(x)] = cells[i].character;
+        appendCell(cells[i].character);
+    }
+    return true;
+}
+
+// Only what the console writer asks: rows of the whole width moving up.
+// The whole screen scrolls with line feeds at its bottom row (the lines go to
+// the terminal's scrollback); part of it within "ESC [ top ; bottom r"
+// (DECSTBM), put back to the whole screen with "ESC [ r" afterwards.
+bool TerminalConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
+    if (!outputIsTerminal_) return false;
+    int top = destination.y, bottom = std::min<int>(source.bottom, rows_ - 1);
+    bool wholeWidth = source.left <= 0 && source.right >= columns_ - 1 && destination.x == source.left;
+    if (!wholeWidth || fill.character != ' ' || top < 0 || source.top <= top || bottom < source.top) return false;
+    int height = bottom - top + 1;
+    int shift = std::min(source.top - top, height);
+    uint8_t* region = cells_.data() + size_t(top) * size_t(columns_);
+    std::copy(region + size_t(shift) * size_t(columns_), region + size_t(height) * size_t(columns_), region);
+    std::fill(region + size_t(height - shift) * size_t(columns_), region + size_t(height) * size_t(columns_), ' ');
+    bool wholeScreen = top == 0 && bottom == rows_ - 1;
+    if (!wholeScreen) {
+        out_ += "\x1b[";
+        appendNumber(out_, top + 1);
+        out_ += ';';
+        appendNumber(out_, bottom + 1);
+        out_ += 'r';
+        physicalKnown_ = false;
+    }
+    moveTo(0, bottom);
+    out_.append(size_t(shift), '\n');
+    if (!wholeScreen) out_ += "\x1b[r";
+    physicalKnown_ = false;
+    return true;
+}
+
+bool TerminalConsole::fillAttribute(uint16_t, int, Coord start) {
+    return outputIsTerminal_ && start.x >= 0 && start.y >= 0 && start.x < columns_ && start.y < rows_;
+}
+
+// Blanks to the end of a row go as "ESC [ K" (EL), other fills as characters.
+bool TerminalConsole::fillCharacter(uint8_t character, int count, Coord start) {
+    if (!fillAttribute(0, 0, start)) return false;
+    size_t cell = size_t(start.y) * size_t(columns_) + size_t(start.x);
+    size_t end = std::min(cells_.size(), cell + size_t(std::max(count, 0)));
+    while (cell < end) {
+        int y = int(cell / size_t(columns_)), x = int(cell % size_t(columns_));
+        size_t rowEnd = std::min(end, size_t(y + 1) * size_t(columns_));
+        moveTo(x, y);
+        if (character == ' ' && rowEnd == size_t(y + 1) * size_t(columns_)) {
+            out_ += "\x1b[K";
+            std::fill(cells_.begin() + ptrdiff_t(cell), cells_.begin() + ptrdiff_t(rowEnd), ' ');
+        } else {
+            for (size_t i = cell; i < rowEnd; ++i) {
+                cells_[i] = character;
+                appendCell(character);
+            }
+        }
+        cell = rowEnd;
+    }
+    return true;
+}
+
+bool TerminalConsole::setCursorPosition(Coord at) {
+    if (!outputIsTerminal_ || at.x < 0 || at.y < 0 || at.x >= columns_ || at.y >= rows_) return false;
+    cursor_ = at;
+    return true;
+}
+
+bool TerminalConsole::getCursorInfo(CursorInfo& info) {
+    if (!outputIsTerminal_) return false;
+    info = CursorInfo{25, visible_};
+    return true;
+}
+
+bool TerminalConsole::setCursorInfo(const CursorInfo& info) {
+    if (!outputIsTerminal_) return false;
+    visible_ = info.visible;
+    return true;
+}
+
+bool TerminalConsole::setWindowInfo(Rect window) {
+    return outputIsTerminal_ && window.left == 0 && window.top == 0 && window.right == columns_ - 1 &&
+           window.bottom == rows_ - 1;
+}
+
+// Takes in what the terminal has sent, without waiting; false when no key
+// event is pending.
+bool TerminalConsole::fillEvents() {
+    if (redrawRequested_.exchange(false)) redraw();
+    if (!events_.empty()) return true;
+    std::vector<KeyEvent> decoded;
+    int64_t now = nowMs();
+    if (!typeahead_.empty()) {
+        decoder_.feed(typeahead_.data(), typeahead_.size(), now, decoded);
+        typeahead_.clear();
+    }
+    struct pollfd p = {inFd_, POLLIN, 0};
+    if (decoded.empty() && poll(&p, 1, 0) > 0) {
+        char bytes[4096];
+        ssize_t n = (p.revents & POLLIN) ? ::read(inFd_, bytes, sizeof bytes) : 0;
+        if (n > 0) {
+            decoder_.feed(bytes, size_t(n), now, decoded);
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            flush();
+            endOnInputClosed();
+        }
+    }
+    decoder_.expire(now, decoded);
+    events_.insert(events_.end(), decoded.begin(), decoded.end());
+    if (!events_.empty()) return true;
+    flush();
+    return false;
+}
+
+int TerminalConsole::peekInput(InputRecord& record) {
+    if (!inputIsTerminal_) return -1;
+    if (!fillEvents()) return 0;
+    record.kind = InputRecord::Kind::Key;
+    record.key = events_.front();
+    return 1;
+}
+
+int TerminalConsole::readInput(InputRecord& record) {
+    int got = peekInput(record);
+    if (got == 1) events_.pop_front();
+    return got;
+}
+
+void TerminalConsole::waitForInput(int milliseconds) {
+    if (redrawRequested_.exchange(false)) redraw();
+    flush();
+    if (!events_.empty() || !typeahead_.empty()) return;
+    if (!inputIsTerminal_) {
+        sleep(uint32_t(milliseconds));
+        return;
+    }
+    int64_t wait = milliseconds;
+    int64_t expiry = decoder_.msUntilExpiry(nowMs());
+    if (expiry >= 0) wait = std::min(wait, expiry);
+    struct pollfd p = {inFd_, POLLIN, 0};
+    poll(&p, 1, int(wait));
+}
+
+bool TerminalConsole::setCtrlHandler(CtrlHandler handler, bool add) {
+    setNotificationHandler(add ? handler : nullptr);
+    return true;
+}
+
+uint32_t TerminalConsole::mapVirtualKeyToChar(uint32_t virtualKey) { return usUnshiftedCharacter(virtualKey); }
+
+long TerminalConsole::writeFile(const void* bytes, size_t count) {
+    for (;;) {
+        ssize_t n = ::write(outFd_, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
+}
+
+int TerminalConsole::readStandardInputByte() {
+    flush();
+    unsigned char byte;
+    return std::fread(&byte, 1, 1, stdin) == 1 ? byte : -1;
+}
+
+void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
+    flush();
+    while (count > 0) {
+        ssize_t n = ::write(2, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+// The terminal's bell (BEL).
+void TerminalConsole::beep(uint32_t, uint32_t) {
+    if (!outputIsTerminal_) return;
+    out_ += '\a';
+    flush();
+}
+
+void TerminalConsole::sleep(uint32_t milliseconds) {
+    flush();
+    struct timespec pause = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace platform::terminal
+
+namespace platform {
+
+namespace {
+Console* installed = nullptr;
+}
+
+Console& console() {
+    if (installed) return *installed;
+    static terminal::TerminalConsole* terminal = new terminal::TerminalConsole(0, 1);
+    return *terminal;
+}
+
+void installConsole(Console* replacement) { installed = replacement; }
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// The console on a VT terminal.
+//
+// The screen buffer is the visible screen: its size is the terminal's, read
+// again at every look, and the window never moves. The backend keeps the
+// console cursor itself (it asks the terminal for the position once, at the
+// first look), gathers the bytes of the program's console operations and
+// writes them with one write(2) whenever the program is about to wait. It
+// keeps a copy of the cells, to draw the screen again after Ctrl+Z and fg.
+// Cells hold bytes of the console code page; no colour or attribute is ever
+// sent. A standard stream that is not a terminal is "not a console".
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/platform/platform.h"
+#include "console/platform/terminal/key_decoder.h"
+
+namespace platform::terminal {
+
+class TerminalConsole : public Console {
+public:
+    TerminalConsole(int inputFd, int outputFd);
+
+    Handle getStdHandle(StdHandle which) override;
+    bool getConsoleMode(Handle handle, uint32_t& mode) override;
+    bool setConsoleMode(Handle handle, uint32_t mode) override;
+    bool getScreenBufferInfo(ScreenBufferInfo& info) override;
+    bool writeOutput(const CharCell* cells, int count, Coord at) override;
+    bool scrollBuffer(Rect source, Coord destination, CharCell fill) override;
+    bool fillAttribute(uint16_t attribute, int count, Coord start) override;
+    bool fillCharacter(uint8_t character, int count, Coord start) override;
+    bool setCursorPosition(Coord at) override;
+    bool getCursorInfo(CursorInfo& info) override;
+    bool setCursorInfo(const CursorInfo& info) override;
+    bool setWindowInfo(Rect window) override;
+    int peekInput(InputRecord& record) override;
+    int readInput(InputRecord& record) override;
+    void waitForInput(int milliseconds) override;
+    bool setCtrlHandler(CtrlHandler handler, bool add) override;
+    uint32_t mapVirtualKeyToChar(uint32_t virtualKey) override;
+    long writeFile(const void* bytes, size_t count) override;
+    int readStandardInputByte() override;
+    void writeStandardError(const char* bytes, size_t count) override;
+    void beep(uint32_t frequency, uint32_t milliseconds) override;
+    void sleep(uint32_t milliseconds) override;
+
+    // Writes what is gathered; at exit also puts the terminal back.
+    void flush();
+    void shutdown();
+    // Called from the signal thread after the program was continued.
+    void requestRedraw() { redrawRequested_.store(true); }
+
+private:
+    void readSize();
+    void askCursorPosition();
+    void moveTo(int x, int y);
+    void appendCell(uint8_t byte);
+    void redraw();
+    bool fillEvents();
+    void writeToTerminal(const std::string& bytes);
+
+    int inFd_;
+    int outFd_;
+    bool inputIsTerminal_;
+    bool outputIsTerminal_;
+    bool utf8_;
+
+    int columns_ = 80;
+    int rows_ = 25;
+    std::vector<uint8_t> cells_;  // what the screen shows, row by row
+    Coord cursor_;                // the console cursor
+    bool cursorAsked_ = false;
+    // Where the terminal's own cursor is, when known; after the last column
+    // of a row it is not (the terminal waits to wrap).
+    bool physicalKnown_ = false;
+    Coord physical_;
+    bool visible_ = true;          // the console cursor's visibility
+    bool terminalVisible_ = true;  // what the terminal shows
+    std::string out_;
+    std::atomic<bool> redrawRequested_{false};
+
+    KeyDecoder decoder_;
+    std::deque<KeyEvent> events_;
+    std::string typeahead_;  // input bytes read before the decoder was asked
+};
+
+}  // namespace platform::terminal

@@ -1,0 +1,176 @@
+#include "console/platform/terminal/terminal_session.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace platform::terminal {
+
+namespace {
+
+int inputFd = 0;
+int outputFd = 1;
+SessionCallbacks sessionCallbacks{nullptr};
+std::atomic<CtrlHandler> notificationHandler{nullptr};
+
+// Read by restoreTerminal, which may run inside a signal handler.
+struct termios foundMode;
+struct termios keyMode;
+volatile sig_atomic_t modeChanged = 0;
+volatile sig_atomic_t cursorHidden = 0;
+volatile sig_atomic_t keypadModeSet = 0;
+
+void writeAll(const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(outputFd, bytes, count);
+        if (n < 0) return;
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
+sigset_t notificationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+    return set;
+}
+
+void unblockInThisThread(int sig) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+}
+
+[[noreturn]] void dieBySignal(int sig) {
+    signal(sig, SIG_DFL);
+    unblockInThisThread(sig);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+uint32_t notificationOf(int sig) {
+    switch (sig) {
+    case SIGINT: return kCtrlC;
+    case SIGQUIT: return kCtrlBreak;
+    case SIGHUP: return kCtrlClose;
+    default: return kCtrlShutdown;
+    }
+}
+
+// A notification: the program's handler sees it first; then the process
+// ends, by the handler's exit status or by the signal's default action.
+[[noreturn]] void endByNotification(int sig) {
+    CtrlHandler handler = notificationHandler.load();
+    bool handled = handler != nullptr && handler(notificationOf(sig));
+    restoreTerminal();
+    if (handled) _exit(128 + sig);
+    dieBySignal(sig);
+}
+
+// Ctrl+Z: the shell gets its terminal back while the program is stopped.
+void stopForShell() {
+    restoreTerminal();
+    cursorHidden = 0;
+    signal(SIGTSTP, SIG_DFL);
+    unblockInThisThread(SIGTSTP);
+    raise(SIGTSTP);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &one, nullptr);
+}
+
+// `fg`: the editor's mode again, and a redraw by the program's thread.
+void resume() {
+    if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
+    // "ESC =" (DECKPAM): application keypad mode.
+    if (keypadModeSet) writeAll("\x1b=", 2);
+    if (sessionCallbacks.resumed) sessionCallbacks.resumed();
+}
+
+void* receiveSignals(void*) {
+    sigset_t set = notificationSignals();
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        if (sig == SIGTSTP)
+            stopForShell();
+        else if (sig == SIGCONT)
+            resume();
+        else
+            endByNotification(sig);
+    }
+    return nullptr;
+}
+
+void onCrash(int sig) {
+    restoreTerminal();
+    raise(sig);  // the handler was reset to the default on entry
+}
+
+}  // namespace
+
+void startSession(int inFd, int outFd, SessionCallbacks callbacks) {
+    inputFd = inFd;
+    outputFd = outFd;
+    sessionCallbacks = callbacks;
+    sigset_t set = notificationSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, receiveSignals, nullptr) == 0)
+        pthread_detach(thread);
+    else
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    struct sigaction crash = {};
+    crash.sa_handler = onCrash;
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&crash.sa_mask);
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &crash, nullptr);
+}
+
+bool enterKeyMode(bool interruptKeys) {
+    if (!isatty(inputFd)) return false;
+    if (!modeChanged && tcgetattr(inputFd, &foundMode) != 0) return false;
+    struct termios mode = foundMode;
+    mode.c_lflag &= tcflag_t(~(ICANON | ECHO | ECHONL | IEXTEN));
+    if (interruptKeys)
+        mode.c_lflag |= ISIG;
+    else
+        mode.c_lflag &= tcflag_t(~ISIG);
+    mode.c_iflag &= tcflag_t(~(ICRNL | INLCR | IGNCR));
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    if (tcsetattr(inputFd, TCSANOW, &mode) != 0) return false;
+    keyMode = mode;
+    modeChanged = 1;
+    return true;
+}
+
+bool interruptKeysOn() { return !modeChanged || (keyMode.c_lflag & ISIG); }
+
+void noteKeypadModeSet() { keypadModeSet = 1; }
+
+void noteCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
+
+void restoreTerminal() {
+    // "ESC [ ? 25 h" shows the cursor (DECTCEM); "ESC >" is the numeric keypad mode (DECKPNM).
+    if (cursorHidden) writeAll("\x1b[?25h", 6);
+    if (keypadModeSet) writeAll("\x1b>", 2);
+    if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
+}
+
+void setNotificationHandler(CtrlHandler handler) { notificationHandler.store(handler); }
+
+void endOnInputClosed() {
+    CtrlHandler handler = notificationHandler.load();
+    if (handler != nullptr) handler(kCtrlClose);
+    std::exit(128 + SIGHUP);
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,44 @@
+// The terminal's own state while the program runs: its mode (termios) and
+// the signals that must leave it as it was found.
+//
+// Everything the program changes in the terminal is recorded here, so that
+// every way out puts it back: a normal exit, Ctrl+C, Ctrl+\, a hang-up or a
+// termination request, a crash signal, and Ctrl+Z (until `fg`).
+#pragma once
+
+#include <cstdint>
+
+#include "console/platform/platform.h"
+
+namespace platform::terminal {
+
+// What the signal thread asks of the program's own thread.
+struct SessionCallbacks {
+    // The program was stopped and has been continued: redraw the screen.
+    void (*resumed)();
+};
+
+// Blocks the notification signals in the calling thread (before any other
+// thread exists) and starts the thread that receives them; installs the
+// handlers for crash signals.
+void startSession(int inputFd, int outputFd, SessionCallbacks callbacks);
+
+// The mode the line editor needs on the input terminal: bytes as they come,
+// no echo, the interrupt keys kept when `interruptKeys`. The first call
+// saves the mode to restore.
+bool enterKeyMode(bool interruptKeys);
+bool interruptKeysOn();
+// The application keypad mode, in which keypad keys are told apart.
+void noteKeypadModeSet();
+void noteCursorHidden(bool hidden);
+
+// Puts the terminal back as it was found. Safe inside a signal handler.
+void restoreTerminal();
+
+// The console control handler that the notifications go to.
+void setNotificationHandler(CtrlHandler handler);
+// The terminal's input has ended: the close notification, then the end of
+// the process.
+[[noreturn]] void endOnInputClosed();
+
+}  // namespace platform::terminal
