@@ -52,6 +52,11 @@ void MemoryConsole::queueKey(const KeyEvent& event) {
 
 void MemoryConsole::queueRecord(const InputRecord& record) { input_.push_back(record); }
 
+void MemoryConsole::clearInput() {
+    input_.clear();
+    stdin_.clear();
+}
+
 void MemoryConsole::queueStdin(const std::string& bytes) { stdin_.insert(stdin_.end(), bytes.begin(), bytes.end()); }
 
 bool MemoryConsole::inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }

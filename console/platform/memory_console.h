@@ -30,6 +30,7 @@ public:
     void queueKey(const KeyEvent& event);
     void queueRecord(const InputRecord& record);
     void queueStdin(const std::string& bytes);
+    void clearInput();
     // Called when the program waits and no input is queued; a test uses it
     // to feed the next keys. Without one, a wait on empty input aborts after
     // a long run of idle waits, so that a test never hangs.

@@ -49,14 +49,12 @@ struct CursorInfo {
 };
 
 // Modifier bits of a key event.
-enum ModifierBits : uint32_t {
-    kRightAlt = 0x1,
-    kLeftAlt = 0x2,
-    kRightCtrl = 0x4,
-    kLeftCtrl = 0x8,
-    kShift = 0x10,
-    kEnhancedKey = 0x100,
-};
+inline constexpr uint32_t kRightAlt = 0x1;
+inline constexpr uint32_t kLeftAlt = 0x2;
+inline constexpr uint32_t kRightCtrl = 0x4;
+inline constexpr uint32_t kLeftCtrl = 0x8;
+inline constexpr uint32_t kShift = 0x10;
+inline constexpr uint32_t kEnhancedKey = 0x100;
 
 struct KeyEvent {
     bool keyDown = true;

@@ -152,7 +152,7 @@ KeyEvent eventOfAsciiByte(unsigned char b) {
         return press(uint16_t(letter), usScanCodeOfLetter(letter), b, kLeftCtrl);
     }
     UsKey k = usKeyForCharacter(b);
-    return press(k.virtualKey, k.scanCode, b, k.shifted ? uint32_t(kShift) : 0u);
+    return press(k.virtualKey, k.scanCode, b, k.shifted ? kShift : 0u);
 }
 
 // A character that is not on the US keyboard: a byte of the code page.

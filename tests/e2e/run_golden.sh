@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the program on every answers file NAME.in of a folder, with standard
+# input and output redirected, and compares byte for byte: standard output
+# with NAME.out, standard error with NAME.err (empty when absent) and the
+# exit status with NAME.status (0 when absent).
+#   run_golden.sh PROGRAM FOLDER           compare
+#   run_golden.sh PROGRAM FOLDER --write   write the expected files anew
+set -u
+program=$1 folder=$2 mode=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+for answers in "$folder"/*.in; do
+    name=$(basename "$answers" .in)
+    timeout 10 "$program" <"$answers" >"$work/out" 2>"$work/err"
+    echo $? >"$work/status"
+    if [ "$mode" = --write ]; then
+        cp "$work/out" "$folder/$name.out"
+        if [ -s "$work/err" ]; then cp "$work/err" "$folder/$name.err"; else rm -f "$folder/$name.err"; fi
+        if [ "$(cat "$work/status")" != 0 ]; then cp "$work/status" "$folder/$name.status"; else rm -f "$folder/$name.status"; fi
+        continue
+    fi
+    [ -f "$folder/$name.err" ] && expected_err="$folder/$name.err" || expected_err=/dev/null
+    expected_status=$(cat "$folder/$name.status" 2>/dev/null || echo 0)
+    if cmp -s "$work/out" "$folder/$name.out" && cmp -s "$work/err" "$expected_err" &&
+        [ "$(cat "$work/status")" = "$expected_status" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name (status $(cat "$work/status"), expected $expected_status)"
+        diff <(od -c "$folder/$name.out") <(od -c "$work/out") | head -20
+        diff "$expected_err" "$work/err" | head -5
+    fi
+done
+[ "$mode" = --write ] && exit 0
+echo "golden transcripts: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,48 @@
+// A fresh console layer on an in-memory console for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/keys/lifecycle.h"
+#include "console/platform/memory_console.h"
+#include "console/platform/us_keyboard.h"
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    explicit ConsoleTest(int width = 80, int bufferHeight = 25, int windowHeight = 25)
+        : con(width, bufferHeight, windowHeight) {}
+    void SetUp() override {
+        console::resetConsoleLayer();
+        platform::installConsole(&con);
+    }
+    void TearDown() override {
+        platform::installConsole(nullptr);
+        console::resetConsoleLayer();
+    }
+
+    // Key presses as the console delivers them.
+    static platform::KeyEvent keyOf(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
+        platform::KeyEvent e;
+        e.virtualKey = virtualKey;
+        e.scanCode = scanCode;
+        e.character = character;
+        e.modifiers = modifiers;
+        return e;
+    }
+    static platform::KeyEvent charKey(char c) {
+        platform::UsKey k = platform::usKeyForCharacter(uint8_t(c));
+        return keyOf(k.virtualKey, k.scanCode, uint8_t(c), k.shifted ? platform::kShift : 0u);
+    }
+    static platform::KeyEvent greyKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers = 0) {
+        return keyOf(virtualKey, scanCode, 0, modifiers | platform::kEnhancedKey);
+    }
+    void type(const std::string& text) {
+        for (char c : text) con.queueKey(charKey(c));
+    }
+    void pressEnter() { con.queueKey(keyOf(platform::kVkReturn, 28, 13)); }
+
+    platform::MemoryConsole con;
+};

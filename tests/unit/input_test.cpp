@@ -1,0 +1,171 @@
+// Number requests: fields of a typed line or of the redirected stream, and
+// their conversion to singles.
+#include <cmath>
+#include <limits>
+
+#include "console/input/field.h"
+#include "console/input/input_source.h"
+#include "console/input/number_input.h"
+#include "tests/unit/console_fixture.h"
+
+using namespace console;
+
+namespace {
+
+struct NumberCase {
+    const char* typed;
+    float stored;
+};
+
+const NumberCase kNumberCases[] = {
+    {"12.5", 12.5f},
+    {"-3", -3.0f},
+    {"+5", 5.0f},
+    {"1,5", 1.0f},
+    {"  7", 7.0f},
+    {"", 0.0f},
+    {",5", 0.0f},
+    {"abc", 0.0f},
+    {"12abc", 12.0f},
+    {"hello", 0.0f},
+    {"1 2", 1.0f},
+    {"\"1 2\"", 1.0f},
+    {"\"12\"34", 1234.0f},
+    {"&HFF", 255.0f},
+    {"&h1f", 31.0f},
+    {"&O17", 15.0f},
+    {"&B101", 5.0f},
+    {"&17", 15.0f},
+    {"&H", 0.0f},
+    {"&", 0.0f},
+    {"&H1D", 29.0f},
+    {"&H1.5", 1.0f},
+    {"1.5&", 1.5f},
+    {"1d2", 100.0f},
+    {"1e40", std::numeric_limits<float>::infinity()},
+    {"12345678901", 12345678848.0f},
+    {"&HFFFFFFFF", 4294967296.0f},
+    {"&HFFFFFFFFFFFFFFFF", -1.0f},
+    {"1234567890123456789", 1234567939550609408.0f},
+    {"-2147483648", -2147483648.0f},
+    {"\"\t5\"", 5.0f},
+    {"1\xff", 1.0f},
+};
+
+}  // namespace
+
+class NumberInputTest : public ConsoleTest {
+protected:
+    float readTypedLine(const std::string& line) {
+        beginInput(InputSource::Kind::Line);
+        inputSource().line = line;
+        float value = -99;
+        readSingle(value);
+        return value;
+    }
+    float readRedirected(const std::string& bytes) {
+        con.inputIsConsole = false;
+        con.clearInput();
+        con.queueStdin(bytes);
+        beginInput(InputSource::Kind::Stream);
+        float value = -99;
+        readSingle(value);
+        return value;
+    }
+};
+
+TEST_F(NumberInputTest, TypedLines) {
+    for (const NumberCase& c : kNumberCases) EXPECT_EQ(readTypedLine(c.typed), c.stored) << "typed: " << c.typed;
+}
+
+TEST_F(NumberInputTest, HeadOfTheRedirectedInput) {
+    for (const NumberCase& c : kNumberCases) {
+        resetConsoleLayer();
+        EXPECT_EQ(readRedirected(std::string(c.typed) + "\n"), c.stored) << "stream: " << c.typed;
+    }
+}
+
+TEST_F(NumberInputTest, TheRealNumberMarkChoosesTheConversion) {
+    Field field;
+    beginInput(InputSource::Kind::Line);
+    for (auto [text, real] : {std::pair{"1.5", true}, {"1d2", true}, {"&H1D", false}, {"12", false}, {"&H1.5", false}}) {
+        inputSource().line = text;
+        inputSource().position = 0;
+        scanField(field);
+        EXPECT_EQ(field.realNumber, real) << text;
+    }
+    inputSource().line = "1d2";
+    inputSource().position = 0;
+    scanField(field);
+    EXPECT_STREQ(field.text, "1e2");
+}
+
+TEST_F(NumberInputTest, SeventyDigitsMakeAFieldOf67) {
+    const std::string digits(70, '7');
+    EXPECT_EQ(readTypedLine(digits), std::numeric_limits<float>::infinity());
+    // At the console the rest is dropped by the next line; redirected, the
+    // 68th character begins the next field.
+    resetConsoleLayer();
+    con.inputIsConsole = false;
+    con.queueStdin(digits + "\n");
+    beginInput(InputSource::Kind::Stream);
+    float first = 0, second = 0;
+    readSingle(first);
+    readSingle(second);
+    EXPECT_EQ(first, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(second, 777.0f);
+}
+
+TEST_F(NumberInputTest, RedirectedFieldsRunOnFromRequestToRequest) {
+    con.inputIsConsole = false;
+    con.queueStdin("1 2\n3\n\n4,5\r6\r");
+    float values[8];
+    for (float& v : values) {
+        inputLine("P", 1, -1, -1);
+        readSingle(v);
+    }
+    const float expected[8] = {1, 2, 3, 0, 4, 5, 6, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(values[i], expected[i]) << i;
+    EXPECT_TRUE(con.rawOutput.empty()) << "no prompt is shown when input is redirected";
+}
+
+TEST_F(NumberInputTest, PutBackStoreHoldsFourBytes) {
+    con.inputIsConsole = false;
+    beginInput(InputSource::Kind::Stream);
+    con.queueStdin("z");
+    for (int c : {'a', 'b', 'c', 'd', 'e'}) putBackChar(c);
+    std::string read;
+    for (int c; (c = nextChar()) != kEndOfInput;) read += char(c);
+    EXPECT_EQ(read, "dcbaz");
+}
+
+TEST_F(NumberInputTest, ExhaustionIsSeenWithoutLosingAByte) {
+    con.inputIsConsole = false;
+    beginInput(InputSource::Kind::Stream);
+    con.queueStdin("8");
+    EXPECT_FALSE(inputExhausted());
+    float value = 0;
+    readSingle(value);
+    EXPECT_EQ(value, 8.0f);
+    EXPECT_TRUE(inputExhausted());
+    beginInput(InputSource::Kind::Line);
+    EXPECT_FALSE(inputExhausted()) << "a typed line never runs out";
+}
+
+TEST_F(NumberInputTest, TypedAnswerThroughTheEditor) {
+    type("1 2");
+    pressEnter();
+    inputLine("Q=", 2, -1, -1);
+    float first = 0;
+    readSingle(first);
+    EXPECT_EQ(first, 1.0f);
+    EXPECT_EQ(con.rowText(0), "Q=? 1 2");
+    EXPECT_EQ(con.cursor().y, 1);
+    // The next request drops what was left of the line.
+    pressEnter();
+    inputLine("P", 1, 0, -1);
+    float second = -1;
+    readSingle(second);
+    EXPECT_EQ(second, 0.0f);
+    EXPECT_EQ(con.rowText(1), "P");
+}
