@@ -1,2 +1,108 @@
-#include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+// The grit chamber check: its formulas, and the dialogue on the in-memory
+// console, typed and redirected.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "check/grit_chamber.h"
+#include "check/hydraulics.h"
+#include "tests/unit/console_fixture.h"
+
+using namespace check;
+
+TEST(Hydraulics, RoundingToA16BitInteger) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        int16_t rounded;
+    } cases[] = {
+        {15.49122f, 15}, {15.5f, 16},        {14.5f, 14},          {-2.5f, -2},
+        {32767.4f, 32767}, {32767.5f, -32768}, {-32768.4f, -32768}, {-32769.0f, -32768},
+        {inf, -32768},   {-inf, -32768},     {std::nanf(""), -32768},
+    };
+    for (const auto& c : cases) EXPECT_EQ(roundToInt16(c.value), c.rounded) << c.value;
+}
+
+TEST(Hydraulics, DragCoefficientFromTheReynoldsNumber) {
+    EXPECT_EQ(dragFromReynolds(1000.0f), 0.4f);
+    EXPECT_EQ(dragFromReynolds(9309.054f), 0.4f);
+    EXPECT_EQ(dragFromReynolds(1.0f), 18.5f);
+    EXPECT_EQ(dragFromReynolds(0.5f), 48.0f);
+    EXPECT_EQ(dragFromReynolds(0.0f), std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(dragFromReynolds(std::nanf(""))));
+    EXPECT_NEAR(dragFromReynolds(999.99994f), 0.2932, 1e-4) << "just below 1000 the rule gives less than 0.4";
+}
+
+TEST(Hydraulics, TheSectionTestUsesTheUnroundedQuotient) {
+    EXPECT_FALSE(sectionVelocity(300.0f, 1.0f) > Extended(0.3f));
+    // 0.15 / 0.49999997 lies above the single 0.3 but rounds to it.
+    const float area = usefulArea(0.49999997f, 1.0f);
+    EXPECT_EQ(float(sectionVelocity(150.0f, area)), 0.3f);
+    EXPECT_TRUE(sectionVelocity(150.0f, area) > Extended(0.3f));
+}
+
+std::string shown(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", double(value));
+    return text;
+}
+
+TEST(Hydraulics, WorkedExampleFirstPass) {
+    const float w = settlingVelocity(0.45f, 26.0f, 0.4f);
+    const float re = reynoldsNumber(0.45f, w);
+    EXPECT_EQ(shown(w), "0.1974749");
+    EXPECT_EQ(shown(re), "88.86368");
+    EXPECT_EQ(shown(dragFromReynolds(re)), "1.25296");
+    EXPECT_EQ(shortenedLength(146991.3f), 146991.3f) << "0.005 no longer shortens such a length";
+}
+
+class CheckDialogueTest : public ConsoleTest {
+protected:
+    void answer(const std::string& line) {
+        type(line);
+        pressEnter();
+    }
+};
+
+TEST_F(CheckDialogueTest, WorkedExampleTypedAtTheConsole) {
+    for (const char* line : {"150", "0.3", "0.5", "0.5", "1.3", "0.7", "0.45", "26", "", ""}) answer(line);
+    int pauses = 0;
+    // The last pause: look at the screen before answering it.
+    con.onIdle = [&](platform::MemoryConsole& c) {
+        if (pauses++ > 0) return;
+        EXPECT_EQ(c.rowText(16), "Per L= 2.553498 m, T'= 15.49122 s > T= 15.09514 s");
+        EXPECT_EQ(c.rowText(18), "La lunghezza totale del dissabbiatore Ltot=L+H e' quindi 3.253498 m");
+        EXPECT_EQ(c.rowText(20), "PREMI INVIO PER USCIRE");
+        answer("");
+    };
+    EXPECT_EQ(runCheckDialogue(), 0);
+    EXPECT_EQ(con.rowText(0), std::string(73, '_'));
+    EXPECT_EQ(con.rowText(1), "W= 0.08741221 m/s           U= 0.3 m/s    V= 0.04637253 m/s");
+    EXPECT_EQ(con.rowText(2), "T= 15.09514 sec             A= 0.91 mq");
+    EXPECT_EQ(con.rowText(11), "Per la lunghezza della zona utile di prima approssimazione L[m]= 4.528543");
+    EXPECT_EQ(con.rowText(12), "il tempo di percorrenza T'=L*(Q*A)^-1, e'  27.47316 s");
+    EXPECT_EQ(con.rowText(14), "PREMI INVIO PER CONTINUARE");
+    EXPECT_EQ(con.cursor().y, 21);
+}
+
+TEST_F(CheckDialogueTest, TypedPromptsEndWithAQuestionMark) {
+    answer("0");
+    int seen = 0;
+    con.onIdle = [&](platform::MemoryConsole& c) {
+        if (seen++ == 0) {
+            EXPECT_EQ(c.rowText(6), "Portata in ingresso Q[l/s]=? 0");
+            EXPECT_EQ(c.rowText(7), "Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=?");
+        }
+        answer("");
+    };
+    EXPECT_EQ(runCheckDialogue(), 0);
+}
+
+TEST_F(CheckDialogueTest, RedirectedInputThatEndsInTheSectionCheck) {
+    con.inputIsConsole = false;
+    con.outputIsConsole = false;
+    con.queueStdin("150\n0.3\n0.5\n");
+    EXPECT_EQ(runCheckDialogue(), 1);
+    EXPECT_EQ(con.errorOutput, "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n");
+    EXPECT_NE(con.rawOutput.find("cambia le dimensioni"), std::string::npos);
+}

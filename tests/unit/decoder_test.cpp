@@ -1,0 +1,131 @@
+// Terminal input bytes to KeyCodes: the decoder's key events through the key
+// source, as a terminal's keys reach the line editor.
+#include "console/keys/key_ring.h"
+#include "console/keys/key_source.h"
+#include "console/platform/terminal/key_decoder.h"
+#include "tests/unit/console_fixture.h"
+
+using namespace console;
+using platform::terminal::KeyDecoder;
+using Codes = std::vector<KeyCode>;
+
+namespace {
+
+constexpr KeyCode ext(int b) { return b * 256 + 255; }
+
+// Feeds each chunk at 1 ms apart, then lets every timeout pass.
+Codes codesOf(const std::vector<std::string>& chunks, bool utf8 = true) {
+    KeyDecoder decoder(utf8);
+    std::vector<platform::KeyEvent> events;
+    int64_t now = 1000;
+    for (const std::string& chunk : chunks) decoder.feed(chunk.data(), chunk.size(), now++, events);
+    decoder.expire(now + 5000, events);
+    for (const platform::KeyEvent& e : events) handleKeyEvent(e);
+    Codes codes;
+    for (KeyCode c; takeKey(c);) codes.push_back(c);
+    return codes;
+}
+
+}  // namespace
+
+class KeyDecoderTest : public ConsoleTest {};
+
+TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Codes codes;
+    } cases[] = {
+        // xterm and its kin
+        {"Up, Down, Right, Left", "\x1b[A\x1b[B\x1b[C\x1b[D", {18687, 20735, 19967, 19455}},
+        {"application cursor keys", "\x1bOA\x1bOD", {18687, 19455}},
+        {"Home, End", "\x1b[H\x1b[F\x1bOH\x1bOF", {18431, 20479, 18431, 20479}},
+        {"Delete, Insert, Page Up, Page Down", "\x1b[3~\x1b[2~\x1b[5~\x1b[6~", {21503, ext(82), ext(73), ext(81)}},
+        {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {15359, ext(60), ext(61), ext(62)}},
+        {"F5..F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+         {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
+        {"Shift+F1", "\x1b[1;2P", {21759}},
+        {"Ctrl+F1, Alt+F1", "\x1b[1;5P\x1b[1;3P", {24319, 26879}},
+        {"Alt+F12", "\x1b[24;3~", {36095}},
+        {"Ctrl+Up, Alt+Up, Shift+Up", "\x1b[1;5A\x1b[1;3A\x1b[1;2A", {36351, 39167, 18687}},
+        {"Ctrl+Delete", "\x1b[3;5~", {ext(147)}},
+        {"Ctrl+Alt+Up uses Alt", "\x1b[1;7A", {39167}},
+        {"old xterm Shift+F1", "\x1bO2P", {21759}},
+        {"Shift+Tab", "\x1b[Z", {4095}},
+        // VT220, tmux, screen
+        {"Home 1~, End 4~", "\x1b[1~\x1b[4~", {18431, 20479}},
+        // rxvt
+        {"Home 7~, End 8~", "\x1b[7~\x1b[8~", {18431, 20479}},
+        {"rxvt Shift+Up, Ctrl+Up", "\x1b[a\x1bOa", {18687, 36351}},
+        {"rxvt Ctrl+Home, Shift+Delete", "\x1b[7^\x1b[3$", {ext(119), 21503}},
+        {"rxvt F1 11~", "\x1b[11~", {15359}},
+        // Linux console
+        {"F1..F5", "\x1b[[A\x1b[[B\x1b[[E", {15359, ext(60), ext(63)}},
+        // plain bytes
+        {"Enter as CR, LF", "\r\n", {13, 10}},
+        {"Backspace as DEL and BS", "\x7f\b", {8, 8}},
+        {"Tab", "\t", {9}},
+        {"control characters", "\x01\x1a\x1d", {1, 26, 29}},
+        {"keypad Enter", "\x1bOM", {13}},
+        {"keypad digits and operators", "\x1bOq\x1bOy\x1bOk\x1bOn", {'1', '9', '+', '.'}},
+        // Alt as an ESC prefix
+        {"Alt+a, Alt+A", "\x1b" "a\x1b" "A", {7935, 7935}},
+        {"Alt+Backspace", "\x1b\x7f", {57599}},
+        {"Alt+Tab", "\x1b\t", {4095}},
+        {"Alt+Esc", "\x1b\x1b", {511}},
+        {"Alt+Up as ESC CSI A", "\x1b\x1b[A", {39167}},
+        {"Alt+keypad Enter", "\x1b\x1bOM", {42751}},
+        {"Alt+digit", "\x1b" "1", {ext(120)}},
+        // text
+        {"ASCII text", "1.5e3", {'1', '.', '5', 'e', '3'}},
+        {"UTF-8 to the code page", "\xc3\xa8\xc3\xa0\xc3\xb9", {0x8A, 0x85, 0x97}},
+        {"characters outside the code page are dropped", "a\xe2\x82\xac" "b", {'a', 'b'}},
+        {"broken UTF-8 is dropped", "\xc3" "a\xff" "b", {'a', 'b'}},
+        // what is not a key
+        {"cursor position report", "\x1b[12;40R", {}},
+        {"unknown sequences", "\x1b[99~\x1b[?1;2c\x1b[200~x", {'x'}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codesOf({c.bytes}), c.codes) << c.name;
+}
+
+TEST_F(KeyDecoderTest, ASequenceSplitAcrossReadsWaitsForItsRest) {
+    const std::vector<std::vector<std::string>> splits = {
+        {"\x1b", "[", "1", ";", "5", "A"},
+        {"\x1b[1;", "5A"},
+        {"\x1b", "OP"},
+        {"\xc3", "\xa8"},
+        {"\x1b", "\x1b", "[A"},
+    };
+    const Codes expected[] = {{36351}, {36351}, {15359}, {0x8A}, {39167}};
+    for (size_t i = 0; i < splits.size(); ++i) EXPECT_EQ(codesOf(splits[i]), expected[i]) << i;
+}
+
+TEST_F(KeyDecoderTest, ALoneEscapeIsEscAfterItsTimeout) {
+    KeyDecoder decoder(true);
+    std::vector<platform::KeyEvent> events;
+    decoder.feed("\x1b", 1, 1000, events);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(decoder.msUntilExpiry(1020), 30);
+    decoder.expire(1000 + KeyDecoder::kEscapeTimeoutMs - 1, events);
+    EXPECT_TRUE(events.empty());
+    decoder.expire(1000 + KeyDecoder::kEscapeTimeoutMs, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].character, 27);
+    EXPECT_EQ(decoder.msUntilExpiry(2000), -1);
+}
+
+TEST_F(KeyDecoderTest, IncompleteSequencesAfterTheirTimeout) {
+    EXPECT_EQ(codesOf({"\x1b["}), (Codes{ext(26)})) << "Alt+[";
+    EXPECT_EQ(codesOf({"\x1bO"}), (Codes{ext(24)})) << "Alt+O";
+    EXPECT_EQ(codesOf({"\x1b[1;5"}), Codes{}) << "dropped";
+    EXPECT_EQ(codesOf({"\x1b", "x"}), (Codes{ext(45)})) << "ESC then x within the timeout is Alt+x";
+}
+
+TEST_F(KeyDecoderTest, AltWithKeypadDigits) {
+    EXPECT_EQ(codesOf({"\x1b\x1bOv", "\x1b\x1bOu"}), (Codes{65})) << "released by the timeout";
+    EXPECT_EQ(codesOf({"\x1b\x1bOs\x1b\x1bOr\x1b\x1bOq", "\r"}), (Codes{65, 13})) << "released by the next key";
+}
+
+TEST_F(KeyDecoderTest, WithoutUtf8EachByteIsACharacter) {
+    EXPECT_EQ(codesOf({"\xe8\x80"}, false), (Codes{0xE8, 0x80}));
+}
