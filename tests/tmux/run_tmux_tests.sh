@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# Real-terminal tests: the program runs in a private tmux server, keys go in
+# with send-keys, and every check waits by polling the screen.
+#   run_tmux_tests.sh PROGRAM            run the tests
+#   run_tmux_tests.sh PROGRAM --write    capture the expected screens anew
+set -u
+program=$(realpath "$1")
+mode=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+server="dissabbiatore-$$"
+sessions=0
+work=$(mktemp -d)
+trap 'tmux -L "$server" kill-server 2>/dev/null; sleep 0.2; rm -rf "$work"' EXIT
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+passed=0
+failed=0
+tm() { tmux -L "$server" -f /dev/null "$@"; }
+screen() { tm capture-pane -p -t t 2>/dev/null | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+pane() { tm display-message -p -t t "$1"; }
+fail() {
+    echo "FAILED: $*"
+    screen | sed 's/^/    | /'
+    failed=$((failed + 1))
+}
+pass() { passed=$((passed + 1)); }
+
+# Polls until the screen shows the text (up to 10 s).
+wait_text() {
+    local i
+    for i in $(seq 400); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.025
+    done
+    return 1
+}
+# Polls until the screen no longer shows the text (up to 10 s).
+wait_gone() {
+    local i
+    for i in $(seq 400); do
+        screen | grep -qF -- "$1" || return 0
+        sleep 0.025
+    done
+    return 1
+}
+# Polls until the screen equals the file (up to 10 s).
+wait_screen() {
+    local i
+    for i in $(seq 400); do
+        screen >"$work/screen"
+        cmp -s "$work/screen" "$1" && return 0
+        sleep 0.025
+    done
+    return 1
+}
+# For --write: waits until the screen has changed and then stays the same.
+wait_settled() {
+    local before=$1 last now i
+    for i in $(seq 400); do
+        now=$(screen)
+        [ "$now" != "$before" ] && break
+        sleep 0.025
+    done
+    last=$now
+    for i in $(seq 40); do
+        sleep 0.1
+        now=$(screen)
+        [ "$now" = "$last" ] && return 0
+        last=$now
+    done
+}
+
+# A shell in a new terminal of COLUMNS x ROWS.
+start_shell() {
+    tm kill-server 2>/dev/null
+    sessions=$((sessions + 1))
+    server="dissabbiatore-$$-$sessions"
+    tm new-session -d -s t -x "$1" -y "$2" \
+        "env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+    wait_text '$' || fail "no shell"
+}
+# Runs the program from the shell, recording the terminal's settings before
+# and after it and its exit status; the program's pid goes to $work/pid.
+# (The wrapper catches Ctrl+C and Ctrl+\ for itself, so that it goes on after
+# them; a caught signal, unlike an ignored one, is the default again in the
+# program.)
+cat >"$work/run.sh" <<WRAPPER
+trap true INT QUIT
+stty -g >"$work/before"
+sh -c 'echo \$\$ >"$work/pid"; exec "$program"'
+echo rc=\$? >"$work/status"
+stty -g >"$work/after"
+WRAPPER
+run_program() {
+    rm -f "$work/status" "$work/after"
+    tm send-keys -t t "bash $work/run.sh" Enter
+}
+wait_exit() {
+    local i
+    for i in $(seq 400); do
+        [ -s "$work/after" ] && return 0
+        sleep 0.025
+    done
+    return 1
+}
+answer() { tm send-keys -t t -l "$1" && tm send-keys -t t Enter; }
+
+# The whole dialogue, compared screen by screen with screens/NAME/NN.txt.
+dialogue_screens() {
+    local name=$1 columns=$2 rows=$3 step=0 expected
+    local answers=("150" "0.3" "0.5" "0.5" "1.3" "0.7" "0.45" "26" "" "" "")
+    mkdir -p "$here/screens/$name"
+    start_shell "$columns" "$rows"
+    local before
+    before=$(screen)
+    run_program
+    for ((step = 0; step <= ${#answers[@]}; step++)); do
+        expected=$(printf '%s/screens/%s/%02d.txt' "$here" "$name" "$step")
+        if [ "$mode" = --write ]; then
+            [ "$step" = "${#answers[@]}" ] && wait_exit
+            wait_settled "$before"
+            screen >"$expected"
+            before=$(screen)
+        elif ! wait_screen "$expected"; then
+            fail "$name: screen $step differs from $expected"
+            diff "$expected" "$work/screen" | sed 's/^/    /'
+            return
+        fi
+        [ "$step" -lt "${#answers[@]}" ] && answer "${answers[$step]}"
+    done
+    wait_exit && [ "$(cat "$work/status")" = rc=0 ] || { fail "$name: exit $(cat "$work/status" 2>/dev/null)"; return; }
+    cmp -s "$work/before" "$work/after" || { fail "$name: terminal settings changed"; return; }
+    pass
+}
+
+# Compares the screen with screens/NAME.txt (or captures it with --write).
+expect_screen() {
+    local expected="$here/screens/$1.txt"
+    if [ "$mode" = --write ]; then
+        wait_settled ""
+        screen >"$expected"
+    elif ! wait_screen "$expected"; then
+        fail "$1: the screen differs"
+        diff "$expected" "$work/screen" | sed 's/^/    /'
+        return 1
+    fi
+}
+expect_text() { wait_text "$2" || { fail "$1: no '$2' on the screen"; return 1; }; }
+expect_restored() {
+    wait_exit || { fail "$1: the program did not end"; return 1; }
+    [ "$(cat "$work/status")" = "rc=$2" ] || { fail "$1: $(cat "$work/status"), expected rc=$2"; return 1; }
+    cmp -s "$work/before" "$work/after" || { fail "$1: terminal settings changed"; return 1; }
+    [ "$(pane '#{cursor_flag}')" = 1 ] || { fail "$1: the cursor is hidden"; return 1; }
+    [ "$(pane '#{keypad_flag}')" = 0 ] || { fail "$1: the keypad mode stayed"; return 1; }
+}
+
+# An answer that wraps on a narrow terminal, edited with the editor's keys;
+# the dialogue goes on with the value that the edited text gives.
+editing_narrow() {
+    start_shell 30 14
+    run_program
+    expect_text editing "Q[l/s]=?" || return
+    tm send-keys -t t 9 9 9
+    expect_text editing "=? 9" || return
+    # A lone ESC is Esc only when nothing follows it at once.
+    tm send-keys -t t Escape
+    wait_gone "=? 9" || { fail "editing: Esc did not empty the line"; return; }
+    tm send-keys -t t 1 7 0 Left Left DC 5 Home Tab End Tab Tab Tab 7 Up Down BSpace
+    tm send-keys -t t -l 'è'
+    tm send-keys -t t Left Right BSpace
+    expect_screen narrow_edited || return
+    tm send-keys -t t Enter
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text editing "Q/A= 0.6 m/s > u= 0.3 m/s" || return
+    tm send-keys -t t C-c
+    expect_restored editing 130 && pass
+}
+
+# The editing keys of each terminal family, as raw bytes: each run types
+# "50", Home, "1", End, "9", Backspace, Left, Left, Delete, "5", giving 150.
+key_family() {
+    local name=$1 home=$2 end=$3 left=$4 delete=$5 backspace=$6
+    start_shell 80 25
+    run_program
+    expect_text "$name" "Q[l/s]=?" || return
+    tm send-keys -t t -H 35 30 $home 31 $end 39 $backspace $left $left $delete 35 0d
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text "$name" "Q/A= 0.6 m/s > u= 0.3 m/s" || return
+    tm send-keys -t t C-c
+    expect_restored "$name" 130 && pass
+}
+
+# Every way out leaves the terminal as it was found.
+way_out() {
+    local name=$1 status=$2
+    start_shell 80 25
+    run_program
+    expect_text "$name" "Q[l/s]=?" || return
+    tm send-keys -t t 1 5
+    expect_text "$name" "Q[l/s]=? 15" || return
+    case $name in
+    C-c | 'C-\') tm send-keys -t t "$name" ;;
+    *) kill -s "$name" "$(cat "$work/pid")" ;;
+    esac
+    expect_restored "$name" "$status" && pass
+}
+
+# Ctrl+Z gives the shell its terminal back; fg goes on with the same answer.
+suspend_resume() {
+    start_shell 80 25
+    run_program
+    expect_text suspend "Q[l/s]=?" || return
+    tm send-keys -t t 1 5
+    expect_text suspend "Q[l/s]=? 15" || return
+    tm send-keys -t t C-z
+    expect_text suspend "Stopped" || return
+    tm send-keys -t t "stty -g >$work/stopped" Enter
+    local i
+    for i in $(seq 400); do [ -s "$work/stopped" ] && break; sleep 0.025; done
+    cmp -s "$work/before" "$work/stopped" || { fail "suspend: the shell did not get its settings back"; return; }
+    [ "$(pane '#{cursor_flag}')" = 1 ] || { fail "suspend: the cursor is hidden"; return; }
+    tm send-keys -t t fg Enter
+    wait_gone "Stopped" || { fail "suspend: the screen was not drawn again"; return; }
+    expect_text suspend "Q[l/s]=? 15" || return
+    answer 0
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text suspend "Q/A= 0.6 m/s > u= 0.3 m/s" || return
+    tm send-keys -t t C-c
+    expect_restored suspend 130 && pass
+}
+
+dialogue_screens worked_example_80x25 80 25
+dialogue_screens worked_example_50x16 50 16
+editing_narrow
+[ "$mode" = --write ] && exit 0
+key_family xterm "1b 5b 48" "1b 5b 46" "1b 5b 44" "1b 5b 33 7e" 7f
+key_family xterm-application "1b 4f 48" "1b 4f 46" "1b 4f 44" "1b 5b 33 7e" 08
+key_family vt220-tmux-screen "1b 5b 31 7e" "1b 5b 34 7e" "1b 5b 44" "1b 5b 33 7e" 7f
+key_family rxvt "1b 5b 37 7e" "1b 5b 38 7e" "1b 5b 44" "1b 5b 33 7e" 7f
+key_family modified-xterm "1b 5b 31 3b 32 48" "1b 5b 31 3b 32 46" "1b 5b 31 3b 32 44" "1b 5b 33 3b 32 7e" 7f
+way_out C-c 130
+way_out 'C-\' 131
+way_out TERM 143
+way_out HUP 129
+way_out SEGV 139
+suspend_resume
+
+echo "terminal tests: $passed passed, $failed failed"
+[ "$failed" = 0 ]
