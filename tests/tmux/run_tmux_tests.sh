@@ -106,7 +106,7 @@ wait_exit() {
 answer() { tm send-keys -t t -l "$1" && tm send-keys -t t Enter; }
 
 # The whole dialogue, compared screen by screen with screens/NAME/NN.txt.
-dialogue_screens() {
+dialogue_screens_() {
     local name=$1 columns=$2 rows=$3 step=0 expected
     local answers=("150" "0.3" "0.5" "0.5" "1.3" "0.7" "0.45" "26" "" "" "")
     mkdir -p "$here/screens/$name"
@@ -156,7 +156,7 @@ expect_restored() {
 
 # An answer that wraps on a narrow terminal, edited with the editor's keys;
 # the dialogue goes on with the value that the edited text gives.
-editing_narrow() {
+editing_narrow_() {
     start_shell 30 14
     run_program
     expect_text editing "Q[l/s]=?" || return
@@ -180,7 +180,7 @@ editing_narrow() {
 
 # The editing keys of each terminal family, as raw bytes: each run types
 # "50", Home, "1", End, "9", Backspace, Left, Left, Delete, "5", giving 150.
-key_family() {
+key_family_() {
     local name=$1 home=$2 end=$3 left=$4 delete=$5 backspace=$6
     start_shell 80 25
     run_program
@@ -195,7 +195,7 @@ key_family() {
 }
 
 # Every way out leaves the terminal as it was found.
-way_out() {
+way_out_() {
     local name=$1 status=$2
     start_shell 80 25
     run_program
@@ -210,7 +210,7 @@ way_out() {
 }
 
 # Ctrl+Z gives the shell its terminal back; fg goes on with the same answer.
-suspend_resume() {
+suspend_resume_() {
     start_shell 80 25
     run_program
     expect_text suspend "Q[l/s]=?" || return
@@ -234,6 +234,15 @@ suspend_resume() {
     tm send-keys -t t C-c
     expect_restored suspend 130 && pass
 }
+
+# ONLY=NAME runs just the scenarios whose function name is NAME.
+only=${ONLY:-}
+selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+dialogue_screens() { selected dialogue_screens && dialogue_screens_ "$@"; }
+editing_narrow() { selected editing_narrow && editing_narrow_; }
+key_family() { selected key_family && key_family_ "$@"; }
+way_out() { selected way_out && way_out_ "$@"; }
+suspend_resume() { selected suspend_resume && suspend_resume_; }
 
 dialogue_screens worked_example_80x25 80 25
 dialogue_screens worked_example_50x16 50 16

@@ -77,6 +77,11 @@ uint32_t notificationOf(int sig) {
 void stopForShell() {
     restoreTerminal();
     cursorHidden = 0;
+    // When the shell already has the terminal, restoring the mode stops the
+    // process (SIGTTOU) until fg; a stop now would then be one too many.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGCONT)) return;
     signal(SIGTSTP, SIG_DFL);
     unblockInThisThread(SIGTSTP);
     raise(SIGTSTP);

@@ -1,0 +1,166 @@
+// Runs the program on random redirected inputs and checks that every run
+// ends within a second, with status 0 or 1 and nothing on standard error
+// but the message for input that ran out.
+//   random_runs PROGRAM [RUNS] [SEED]
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+const std::string kExhausted = "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n";
+
+std::string randomField(std::mt19937_64& rng) {
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    const double real = std::ldexp(double(pick(100000)) / 1000.0, pick(40) - 20);
+    const int whole = pick(2000) - 200;
+    char text[96];
+    switch (pick(12)) {
+    case 0: std::snprintf(text, sizeof text, "%d", whole); break;
+    case 1: std::snprintf(text, sizeof text, "%.3f", real); break;
+    case 2: std::snprintf(text, sizeof text, "%ge%d", real, pick(80) - 40); break;
+    case 3: std::snprintf(text, sizeof text, "&H%X", unsigned(whole)); break;
+    case 4: std::snprintf(text, sizeof text, "&O%o", unsigned(pick(5000))); break;
+    case 5: std::snprintf(text, sizeof text, "&B%d%d%d", pick(2), pick(2), pick(2)); break;
+    case 6: std::snprintf(text, sizeof text, "\"%d %d\"", whole, pick(100)); break;
+    case 7: std::snprintf(text, sizeof text, "%dd%d", whole, pick(20) - 10); break;
+    case 8: std::snprintf(text, sizeof text, "-%g", real); break;
+    case 9: std::snprintf(text, sizeof text, "%s", pick(2) ? "nan." : "inf."); break;
+    case 10: std::snprintf(text, sizeof text, "%d.%d.%d", whole, pick(100), pick(10)); break;
+    default: std::snprintf(text, sizeof text, "%g", real); break;
+    }
+    return text;
+}
+
+std::string randomInput(std::mt19937_64& rng) {
+    static const char kSeparators[] = {' ', '\t', ',', '\r', '\n', '\n', '\n'};
+    std::string input;
+    int fields = int(rng() % 20);
+    for (int i = 0; i < fields; ++i) {
+        switch (rng() % 10) {
+        case 0: {  // random bytes
+            int n = int(rng() % 80);
+            for (int j = 0; j < n; ++j) input += char(rng() % 256);
+            break;
+        }
+        case 1: input += std::string(size_t(rng() % 120), char('0' + rng() % 10)); break;  // long digit runs
+        default: input += randomField(rng); break;
+        }
+        input += kSeparators[rng() % sizeof kSeparators];
+    }
+    return input;
+}
+
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal
+    bool timedOut = false;
+    std::string errors;
+    double seconds = 0;
+};
+
+Outcome runOnce(const char* program, const std::string& input) {
+    Outcome outcome;
+    int in[2], err[2];
+    if (pipe(in) != 0 || pipe(err) != 0) return outcome;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, in[1]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(err[1]);
+    if (spawned != 0) return outcome;
+    // The whole input fits the pipe for the sizes made here; a larger one
+    // would be written in pieces.
+    size_t written = 0;
+    while (written < input.size()) {
+        ssize_t n = write(in[1], input.data() + written, input.size() - written);
+        if (n <= 0) break;
+        written += size_t(n);
+    }
+    close(in[1]);
+    char buffer[4096];
+    for (;;) {
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int left = int((1.0 - elapsed) * 1000);
+        struct pollfd p = {err[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) == 0) {
+            outcome.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        ssize_t n = read(err[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        outcome.errors.append(buffer, size_t(n));
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (outcome.seconds > 1.0) outcome.timedOut = true;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+void show(const std::string& input) {
+    for (unsigned char c : input) std::printf(c >= 32 && c < 127 && c != '\\' ? "%c" : "\\x%02x", c);
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [SEED]\n", argv[0]);
+        return 2;
+    }
+    long runs = argc > 2 ? std::atol(argv[2]) : 300;
+    unsigned long seed = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 20261222;
+    std::mt19937_64 rng(seed);
+    long passed = 0, failed = 0;
+    double slowest = 0;
+    std::string slowestInput;
+    for (long i = 0; i < runs; ++i) {
+        std::string input = randomInput(rng);
+        Outcome o = runOnce(argv[1], input);
+        if (o.seconds > slowest) {
+            slowest = o.seconds;
+            slowestInput = input;
+        }
+        bool ok = !o.timedOut && (o.status == 0 || o.status == 1) &&
+                  (o.errors.empty() || (o.status == 1 && o.errors == kExhausted));
+        if (ok) {
+            ++passed;
+            continue;
+        }
+        ++failed;
+        std::printf("run %ld: status %d%s, %zu bytes on standard error; input: ", i, o.status, o.timedOut ? ", over a second" : "",
+                    o.errors.size());
+        show(input);
+        std::fwrite(o.errors.data(), 1, std::min<size_t>(o.errors.size(), 2000), stdout);
+    }
+    std::printf("slowest run: %.3f s (seed %lu), input: ", slowest, seed);
+    show(slowestInput);
+    std::printf("random runs: %ld passed, %ld failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
