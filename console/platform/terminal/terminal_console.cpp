@@ -113,6 +113,7 @@ void TerminalConsole::readSize() {
     for (int y = 0; y < std::min(rows, rows_) && !cells_.empty(); ++y)
         std::copy_n(cells_.begin() + ptrdiff_t(y) * columns_, std::min(columns, columns_), cells.begin() + ptrdiff_t(y) * columns);
     cells_ = std::move(cells);
+    rowKnown_.assign(size_t(rows), false);  // a resized terminal may have moved its text
     columns_ = columns;
     rows_ = rows;
     cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
@@ -146,12 +147,22 @@ void TerminalConsole::askCursorPosition() {
     }
 }
 
-// Brings the terminal's cursor to (x, y): CR within the row to its start,
-// otherwise "ESC [ row ; column H" (CUP).
+// Brings the terminal's cursor to (x, y) with the shortest sequence that is
+// sure: CR to the start of the row, CR LF to the start of the next one (never
+// from the bottom row, so it cannot scroll), BS a few cells back, "ESC [ A"
+// (CUU) one row up, otherwise "ESC [ row ; column H" (CUP).
 void TerminalConsole::moveTo(int x, int y) {
+    constexpr int kMostBackspaces = 4;
     if (physicalKnown_ && physical_.x == x && physical_.y == y) return;
-    if (physicalKnown_ && physical_.y == y && x == 0) {
+    const int dx = physicalKnown_ ? x - physical_.x : 0, dy = physicalKnown_ ? y - physical_.y : 0;
+    if (physicalKnown_ && dy == 0 && x == 0) {
         out_ += '\r';
+    } else if (physicalKnown_ && dy == 1 && x == 0) {
+        out_ += "\r\n";
+    } else if (physicalKnown_ && dy == 0 && dx < 0 && -dx <= kMostBackspaces) {
+        out_.append(size_t(-dx), '\b');
+    } else if (physicalKnown_ && dy == -1 && dx == 0) {
+        out_ += "\x1b[A";
     } else {
         out_ += "\x1b[";
         appendNumber(out_, y + 1);
@@ -211,6 +222,7 @@ void TerminalConsole::shutdown() {
 void TerminalConsole::redraw() {
     readSize();
     out_ += "\x1b[H\x1b[2J";
+    rowKnown_.assign(rowKnown_.size(), true);
     physical_ = Coord{0, 0};
     physicalKnown_ = true;
     terminalVisible_ = true;  // the shell had the cursor shown
@@ -292,6 +304,8 @@ bool TerminalConsole::scrollBuffer(Rect source, Coord destination, CharCell fill
     uint8_t* region = cells_.data() + size_t(top) * size_t(columns_);
     std::copy(region + size_t(shift) * size_t(columns_), region + size_t(height) * size_t(columns_), region);
     std::fill(region + size_t(height - shift) * size_t(columns_), region + size_t(height) * size_t(columns_), ' ');
+    std::copy(rowKnown_.begin() + top + shift, rowKnown_.begin() + top + height, rowKnown_.begin() + top);
+    std::fill(rowKnown_.begin() + top + height - shift, rowKnown_.begin() + top + height, true);
     bool wholeScreen = top == 0 && bottom == rows_ - 1;
     if (!wholeScreen) {
         out_ += "\x1b[";
@@ -312,7 +326,8 @@ bool TerminalConsole::fillAttribute(uint16_t, int, Coord start) {
     return outputIsTerminal_ && start.x >= 0 && start.y >= 0 && start.x < columns_ && start.y < rows_;
 }
 
-// Blanks to the end of a row go as "ESC [ K" (EL), other fills as characters.
+// Blanks to the end of a row go as "ESC [ K" (EL), or not at all where the
+// row is known to be blank already; other fills go as characters.
 bool TerminalConsole::fillCharacter(uint8_t character, int count, Coord start) {
     if (!fillAttribute(0, 0, start)) return false;
     size_t cell = size_t(start.y) * size_t(columns_) + size_t(start.x);
@@ -320,11 +335,17 @@ bool TerminalConsole::fillCharacter(uint8_t character, int count, Coord start) {
     while (cell < end) {
         int y = int(cell / size_t(columns_)), x = int(cell % size_t(columns_));
         size_t rowEnd = std::min(end, size_t(y + 1) * size_t(columns_));
-        moveTo(x, y);
         if (character == ' ' && rowEnd == size_t(y + 1) * size_t(columns_)) {
-            out_ += "\x1b[K";
-            std::fill(cells_.begin() + ptrdiff_t(cell), cells_.begin() + ptrdiff_t(rowEnd), ' ');
+            auto first = cells_.begin() + ptrdiff_t(cell), last = cells_.begin() + ptrdiff_t(rowEnd);
+            bool blankAlready = rowKnown_[size_t(y)] && std::all_of(first, last, [](uint8_t c) { return c == ' '; });
+            if (!blankAlready) {
+                moveTo(x, y);
+                out_ += "\x1b[K";
+                std::fill(first, last, ' ');
+            }
+            if (x == 0) rowKnown_[size_t(y)] = true;
         } else {
+            moveTo(x, y);
             for (size_t i = cell; i < rowEnd; ++i) {
                 cells_[i] = character;
                 appendCell(character);

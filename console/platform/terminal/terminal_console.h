@@ -71,6 +71,7 @@ private:
     int columns_ = 80;
     int rows_ = 25;
     std::vector<uint8_t> cells_;  // what the screen shows, row by row
+    std::vector<bool> rowKnown_;  // rows whose every cell is in cells_ (not what was there before)
     Coord cursor_;                // the console cursor
     bool cursorAsked_ = false;
     // Where the terminal's own cursor is, when known; after the last column

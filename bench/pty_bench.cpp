@@ -1,0 +1,237 @@
+// Measures the program on a pseudo-terminal of 80 x 25, as a user at a
+// terminal would meet it. Reports figures; it asserts nothing.
+//   pty_bench PROGRAM output    the worked-example dialogue: bytes written to
+//                               the terminal, the printable ones among them,
+//                               write(2) calls (counted with strace)
+//   pty_bench PROGRAM latency   key-to-echo latency, median and 99th percentile
+//   pty_bench PROGRAM idle      CPU used while waiting at a prompt for 10 s
+//   pty_bench PROGRAM paste     time to take a paste of 100 000 characters
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+struct Terminal {
+    int master = -1;
+    pid_t pid = -1;
+    std::string output;  // everything the program wrote
+
+    // Reads what is there (waiting up to `ms`); answers a cursor-position
+    // query as a terminal would.
+    bool pump(int ms) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char bytes[65536];
+        ssize_t n = read(master, bytes, sizeof bytes);
+        if (n <= 0) return false;
+        size_t before = output.size();
+        output.append(bytes, size_t(n));
+        if (output.find("\x1b[6n", before > 3 ? before - 3 : 0) != std::string::npos) send("\x1b[1;1R");
+        return true;
+    }
+    bool waitFor(const std::string& text, size_t from, int timeoutMs = 5000) {
+        auto start = Clock::now();
+        while (output.find(text, from) == std::string::npos) {
+            if (msSince(start) > timeoutMs) return false;
+            pump(10);
+        }
+        return true;
+    }
+    void send(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += size_t(n);
+            else pump(1);
+        }
+    }
+};
+
+Terminal launch(const std::vector<std::string>& command) {
+    Terminal t;
+    struct winsize size = {25, 80, 0, 0};
+    t.pid = forkpty(&t.master, nullptr, nullptr, &size);
+    if (t.pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        setenv("LANG", "C.UTF-8", 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+    return t;
+}
+
+int finish(Terminal& t) {
+    for (int i = 0; i < 200; ++i) {
+        int status;
+        if (waitpid(t.pid, &status, WNOHANG) == t.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        t.pump(10);
+    }
+    kill(t.pid, SIGKILL);
+    waitpid(t.pid, nullptr, 0);
+    return -1;
+}
+
+// Bytes that put a character on the screen: not part of an escape sequence,
+// not a control character.
+size_t printableBytes(const std::string& s) {
+    size_t count = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = s[i];
+        if (c == 0x1b) {
+            if (i + 1 < s.size() && s[i + 1] == '[') {
+                i += 2;
+                while (i < s.size() && !(s[i] >= 0x40 && s[i] <= 0x7e)) ++i;
+            } else {
+                ++i;
+            }
+        } else if (c >= 0x20 && c != 0x7f) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+const char* const kAnswers[] = {"150", "0.3", "0.5", "0.5", "1.3", "0.7", "0.45", "26", "", "", ""};
+const char* const kPrompts[] = {"Q[l/s]=? ", "u[m/s]=? ", "B[m]=? ", "H[m]=? ", "B[m]=? ", "H[m]=? ",
+                                "D[mm]? ", "GS[kN/m^3]=? ", "PREMI INVIO PER CONTINUARE", "PREMI INVIO PER CONTINUARE",
+                                "PREMI INVIO PER USCIRE"};
+
+void typeDialogue(Terminal& t) {
+    size_t from = 0;
+    for (size_t i = 0; i < sizeof kAnswers / sizeof *kAnswers; ++i) {
+        if (!t.waitFor(kPrompts[i], from)) {
+            std::printf("no prompt %s\n", kPrompts[i]);
+            return;
+        }
+        from = t.output.find(kPrompts[i], from) + 1;
+        for (const char* c = kAnswers[i]; *c; ++c) {
+            size_t before = t.output.size();
+            t.send(std::string(1, *c));
+            t.waitFor(std::string(1, *c), before);
+        }
+        t.send("\r");
+    }
+}
+
+int outputFigures(const std::string& program) {
+    std::string trace = "/tmp/pty_bench_trace." + std::to_string(getpid());
+    bool strace = system("command -v strace >/dev/null 2>&1") == 0;
+    std::vector<std::string> command = {program};
+    if (strace) command = {"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program};
+    Terminal t = launch(command);
+    typeDialogue(t);
+    int status = finish(t);
+    if (const char* keep = std::getenv("PTY_BENCH_KEEP")) std::ofstream(keep, std::ios::binary) << t.output;
+    size_t printable = printableBytes(t.output);
+    std::printf("exit status %d\n", status);
+    std::printf("bytes written to the terminal: %zu\n", t.output.size());
+    std::printf("printable bytes among them: %zu\n", printable);
+    std::printf("ratio: %.3f (target <= 1.3)\n", double(t.output.size()) / double(printable));
+    if (strace) {
+        std::ifstream in(trace);
+        long writes = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("write(1,", 0) == 0) ++writes;
+        std::printf("write(2) calls to the terminal: %ld\n", writes);
+        std::remove(trace.c_str());
+    }
+    return status == 0 ? 0 : 1;
+}
+
+int latencyFigures(const std::string& program) {
+    Terminal t = launch({program});
+    if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
+    std::vector<double> samples;
+    for (int i = 0; i < 2000; ++i) {
+        size_t before = t.output.size();
+        auto start = Clock::now();
+        t.send(i % 2 == 0 ? "7" : "\x7f");
+        while (t.output.size() == before) t.pump(100);
+        samples.push_back(msSince(start));
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("key-to-echo latency over %zu keys: median %.3f ms, 99th percentile %.3f ms (target median <= 2 ms)\n",
+                samples.size(), samples[samples.size() / 2], samples[samples.size() * 99 / 100]);
+    kill(t.pid, SIGTERM);
+    finish(t);
+    return 0;
+}
+
+// Time the process has run on a CPU, from /proc/PID/schedstat (nanoseconds).
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double nanoseconds = 0;
+    in >> nanoseconds;
+    return nanoseconds / 1e9;
+}
+
+int idleFigures(const std::string& program) {
+    Terminal t = launch({program});
+    if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
+    double before = cpuSeconds(t.pid);
+    auto start = Clock::now();
+    while (msSince(start) < 10000) t.pump(100);
+    double used = cpuSeconds(t.pid) - before;
+    double seconds = msSince(start) / 1000;
+    std::printf("idle at a prompt for %.1f s: %.4f s of CPU, %.4f %% of one core (target <= 0.1 %%)\n", seconds, used,
+                100 * used / seconds);
+    kill(t.pid, SIGTERM);
+    finish(t);
+    return 0;
+}
+
+int pasteFigures(const std::string& program) {
+    Terminal t = launch({program});
+    if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
+    std::string paste(99999, '1');
+    paste += '2';
+    size_t before = t.output.size();
+    auto start = Clock::now();
+    t.send(paste);
+    bool echoed = t.waitFor("2", before, 60000);
+    double ms = msSince(start);
+    t.send("\r");
+    bool next = t.waitFor("u[m/s]=? ", before, 10000);
+    std::printf("a paste of %zu characters: echoed in %.1f ms (target <= 1000 ms); %s; next prompt %s\n", paste.size(), ms,
+                echoed ? "complete" : "INCOMPLETE", next ? "shown" : "MISSING");
+    kill(t.pid, SIGTERM);
+    finish(t);
+    return echoed && next ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste\n", argv[0]);
+        return 2;
+    }
+    std::string program = argv[1], what = argv[2];
+    if (what == "output") return outputFigures(program);
+    if (what == "latency") return latencyFigures(program);
+    if (what == "idle") return idleFigures(program);
+    if (what == "paste") return pasteFigures(program);
+    std::fprintf(stderr, "unknown measure: %s\n", what.c_str());
+    return 2;
+}
