@@ -27,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 struct Terminal {
     int master = -1;
@@ -59,8 +61,10 @@ struct Terminal {
         size_t done = 0;
         while (done < bytes.size()) {
             ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += size_t(n);
-            else pump(1);
+            if (n > 0)
+                done += size_t(n);
+            else
+                pump(1);
         }
     }
 };
@@ -113,8 +117,16 @@ size_t printableBytes(const std::string& s) {
 }
 
 const char* const kAnswers[] = {"150", "0.3", "0.5", "0.5", "1.3", "0.7", "0.45", "26", "", "", ""};
-const char* const kPrompts[] = {"Q[l/s]=? ", "u[m/s]=? ", "B[m]=? ", "H[m]=? ", "B[m]=? ", "H[m]=? ",
-                                "D[mm]? ", "GS[kN/m^3]=? ", "PREMI INVIO PER CONTINUARE", "PREMI INVIO PER CONTINUARE",
+const char* const kPrompts[] = {"Q[l/s]=? ",
+                                "u[m/s]=? ",
+                                "B[m]=? ",
+                                "H[m]=? ",
+                                "B[m]=? ",
+                                "H[m]=? ",
+                                "D[mm]? ",
+                                "GS[kN/m^3]=? ",
+                                "PREMI INVIO PER CONTINUARE",
+                                "PREMI INVIO PER CONTINUARE",
                                 "PREMI INVIO PER USCIRE"};
 
 void typeDialogue(Terminal& t) {
@@ -213,8 +225,8 @@ int pasteFigures(const std::string& program) {
     double ms = msSince(start);
     t.send("\r");
     bool next = t.waitFor("u[m/s]=? ", before, 10000);
-    std::printf("a paste of %zu characters: echoed in %.1f ms (target <= 1000 ms); %s; next prompt %s\n", paste.size(), ms,
-                echoed ? "complete" : "INCOMPLETE", next ? "shown" : "MISSING");
+    std::printf("a paste of %zu characters: echoed in %.1f ms (target <= 1000 ms); %s; next prompt %s\n", paste.size(),
+                ms, echoed ? "complete" : "INCOMPLETE", next ? "shown" : "MISSING");
     kill(t.pid, SIGTERM);
     finish(t);
     return echoed && next ? 0 : 1;

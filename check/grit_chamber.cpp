@@ -16,9 +16,9 @@ namespace {
 static_assert(sizeof kCreditLine - 1 == 43, "the credit line has 43 characters");
 
 // PrintMask values the check uses.
-constexpr int kThen = 16;      // nothing follows
-constexpr int kLine = 17;      // a new line follows
-constexpr int kZone = 18;      // the next print zone follows
+constexpr int kThen = 16;  // nothing follows
+constexpr int kLine = 17;  // a new line follows
+constexpr int kZone = 18;  // the next print zone follows
 
 constexpr int kDragPassLimit = 100;
 

@@ -35,7 +35,8 @@ Extended sectionVelocity(float inflow, float area) { return (x(kThousandth) * x(
 float usefulArea(float height, float width) { return float(x(height) * x(width)); }
 
 float settlingVelocity(float diameter, float specificWeight, float dragCoefficient) {
-    Extended numerator = ((((x(kFour) * x(specificWeight)) * x(kThousand)) - x(kWaterWeight)) * x(diameter)) * x(kThousandth);
+    Extended numerator =
+        ((((x(kFour) * x(specificWeight)) * x(kThousand)) - x(kWaterWeight)) * x(diameter)) * x(kThousandth);
     return float(std::sqrt(numerator / (x(dragCoefficient) * x(kThreeThousand))));
 }
 
@@ -70,7 +71,9 @@ float travelTime(float length, float inflow, float area) { return float(x(length
 
 float shortenedLength(float length) { return float(x(length) - x(kStep)); }
 
-float totalLength(float height, float length) { return float(((x(height) * x(kTwoSingle)) / x(kTwoDouble)) + x(length)); }
+float totalLength(float height, float length) {
+    return float(((x(height) * x(kTwoSingle)) / x(kTwoDouble)) + x(length));
+}
 
 int16_t roundToInt16(float value) {
     if (!std::isfinite(value)) return INT16_MIN;

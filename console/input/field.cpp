@@ -53,9 +53,21 @@ int64_t textToInteger(const char* text, int length, int bits) {
         int base = 8;
         int skip = 1;
         switch (text[1]) {
-        case 'H': case 'h': base = 16; skip = 2; break;
-        case 'O': case 'o': base = 8; skip = 2; break;
-        case 'B': case 'b': base = 2; skip = 2; break;
+        case 'H':
+        case 'h':
+            base = 16;
+            skip = 2;
+            break;
+        case 'O':
+        case 'o':
+            base = 8;
+            skip = 2;
+            break;
+        case 'B':
+        case 'b':
+            base = 2;
+            skip = 2;
+            break;
         default: break;
         }
         return asSigned(radixDigits(text + skip, length - skip, base, bits), bits);
@@ -108,7 +120,8 @@ void scanField(Field& field) {
 
 uint64_t radixDigits(const char* text, int length, int base, int bits) {
     uint64_t value = 0;
-    for (int i = 0; i < length && digitValue(text[i]) < base; ++i) value = value * uint64_t(base) + uint64_t(digitValue(text[i]));
+    for (int i = 0; i < length && digitValue(text[i]) < base; ++i)
+        value = value * uint64_t(base) + uint64_t(digitValue(text[i]));
     return bits == 32 ? uint32_t(value) : value;
 }
 

@@ -12,8 +12,8 @@ inline constexpr int kEndOfInput = -1;
 struct InputSource {
     enum class Kind { Line, Stream };
     Kind kind = Kind::Line;
-    std::string line;      // the edited line (line kind only)
-    size_t position = 0;   // index of the next byte of line
+    std::string line;     // the edited line (line kind only)
+    size_t position = 0;  // index of the next byte of line
 };
 
 InputSource& inputSource();

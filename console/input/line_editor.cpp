@@ -112,8 +112,7 @@ void LineEditor::handleKey(int code) {
         break;
     }
     case kEnter:
-    case kLineFeed:
-        break;
+    case kLineFeed: break;
     case kEscape:
         moveCursorBy(-int64_t(idx));
         if (len > 0) remove(0, len);

@@ -11,8 +11,8 @@ using KeyCode = int32_t;
 inline constexpr int kRingSlots = 512;  // holds at most 511 codes
 
 // Every operation takes the ring's one lock.
-void pushKey(KeyCode code);        // drops the oldest code when full
-bool takeKey(KeyCode& code);       // false when empty
+void pushKey(KeyCode code);   // drops the oldest code when full
+bool takeKey(KeyCode& code);  // false when empty
 bool ringHasKey();
 bool ringIsFull();
 void clearKeyRing();

@@ -26,25 +26,25 @@ Variant variantOf(uint32_t modifiers) {
 using MainRow = std::array<uint8_t, 4>;
 constexpr std::array<MainRow, 89> kMainKeys = [] {
     std::array<MainRow, 89> t{};
-    t[1] = {0, 0, 0, 1};                                         // Esc
+    t[1] = {0, 0, 0, 1};                                                                     // Esc
     for (int s = 2; s <= 13; ++s) t[s] = {0, 0, uint8_t(s == 3 ? 3 : 0), uint8_t(s + 118)};  // 1 .. =
-    t[14] = {0, 0, 0, 224};                                      // Backspace
-    t[15] = {0, 15, 148, 15};                                    // Tab
-    for (int s = 16; s <= 28; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // Q .. ], Enter
-    for (int s = 30; s <= 41; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // A .. `
-    for (int s = 44; s <= 53; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // Z .. /
+    t[14] = {0, 0, 0, 224};                                                                  // Backspace
+    t[15] = {0, 15, 148, 15};                                                                // Tab
+    for (int s = 16; s <= 28; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // Q .. ], Enter
+    for (int s = 30; s <= 41; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // A .. `
+    for (int s = 44; s <= 53; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // Z .. /
     for (int s = 59; s <= 68; ++s) t[s] = {uint8_t(s), uint8_t(s + 25), uint8_t(s + 35), uint8_t(s + 45)};  // F1..F10
-    t[71] = {71, 0, 119, 0};   // keypad 7 / Home
-    t[72] = {72, 0, 141, 0};   // keypad 8 / Up
-    t[73] = {73, 0, 132, 0};   // keypad 9 / Page Up
-    t[75] = {75, 0, 115, 0};   // keypad 4 / Left
-    t[76] = {76, 0, 143, 76};  // keypad 5
-    t[77] = {77, 0, 116, 0};   // keypad 6 / Right
-    t[79] = {79, 0, 117, 0};   // keypad 1 / End
-    t[80] = {80, 0, 145, 0};   // keypad 2 / Down
-    t[81] = {81, 0, 118, 0};   // keypad 3 / Page Down
-    t[82] = {82, 0, 146, 0};   // keypad 0 / Insert
-    t[83] = {83, 0, 147, 0};   // keypad . / Delete
+    t[71] = {71, 0, 119, 0};       // keypad 7 / Home
+    t[72] = {72, 0, 141, 0};       // keypad 8 / Up
+    t[73] = {73, 0, 132, 0};       // keypad 9 / Page Up
+    t[75] = {75, 0, 115, 0};       // keypad 4 / Left
+    t[76] = {76, 0, 143, 76};      // keypad 5
+    t[77] = {77, 0, 116, 0};       // keypad 6 / Right
+    t[79] = {79, 0, 117, 0};       // keypad 1 / End
+    t[80] = {80, 0, 145, 0};       // keypad 2 / Down
+    t[81] = {81, 0, 118, 0};       // keypad 3 / Page Down
+    t[82] = {82, 0, 146, 0};       // keypad 0 / Insert
+    t[83] = {83, 0, 147, 0};       // keypad . / Delete
     t[87] = {133, 135, 137, 139};  // F11
     t[88] = {134, 136, 138, 140};  // F12
     return t;
@@ -61,21 +61,23 @@ struct EnhancedRow {
 };
 constexpr EnhancedEntry chr(uint8_t c) { return {EnhancedEntry::Character, c}; }
 constexpr EnhancedEntry ext(uint8_t b) { return {EnhancedEntry::Extended, b}; }
-constexpr EnhancedRow greyKey(uint8_t s, uint8_t ctrl, uint8_t alt) { return {s, {ext(s), ext(s), ext(ctrl), ext(alt)}}; }
+constexpr EnhancedRow greyKey(uint8_t s, uint8_t ctrl, uint8_t alt) {
+    return {s, {ext(s), ext(s), ext(ctrl), ext(alt)}};
+}
 
 constexpr EnhancedRow kEnhancedKeys[] = {
-    {28, {chr(13), chr(13), chr(10), ext(166)}},  // keypad Enter
+    {28, {chr(13), chr(13), chr(10), ext(166)}},   // keypad Enter
     {53, {chr(47), chr(63), ext(149), ext(164)}},  // keypad /
-    greyKey(71, 119, 151),                          // Home
-    greyKey(72, 141, 152),                          // Up
-    greyKey(73, 132, 153),                          // Page Up
-    greyKey(75, 115, 155),                          // Left
-    greyKey(77, 116, 157),                          // Right
-    greyKey(79, 117, 159),                          // End
-    greyKey(80, 145, 160),                          // Down
-    greyKey(81, 118, 161),                          // Page Down
-    greyKey(82, 146, 162),                          // Insert
-    greyKey(83, 147, 163),                          // Delete
+    greyKey(71, 119, 151),                         // Home
+    greyKey(72, 141, 152),                         // Up
+    greyKey(73, 132, 153),                         // Page Up
+    greyKey(75, 115, 155),                         // Left
+    greyKey(77, 116, 157),                         // Right
+    greyKey(79, 117, 159),                         // End
+    greyKey(80, 145, 160),                         // Down
+    greyKey(81, 118, 161),                         // Page Down
+    greyKey(82, 146, 162),                         // Insert
+    greyKey(83, 147, 163),                         // Delete
 };
 
 std::optional<KeyCode> translateEnhanced(const KeyEvent& press) {
@@ -173,11 +175,8 @@ bool consoleCtrlHandler(uint32_t ctrlType) {
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:
-    case platform::kCtrlShutdown:
-        pushKey(kAltF4);
-        return true;
-    default:
-        return false;
+    case platform::kCtrlShutdown: pushKey(kAltF4); return true;
+    default: return false;
     }
 }
 

@@ -73,9 +73,7 @@ int printText(const char* text, size_t length, int mask) {
     return printSeparator(mask);
 }
 
-int printTextZ(const char* text, int mask) {
-    return printText(text, text ? std::strlen(text) : 0, mask);
-}
+int printTextZ(const char* text, int mask) { return printText(text, text ? std::strlen(text) : 0, mask); }
 
 int printSingle(float value, int mask) {
     char buffer[7 + 9];

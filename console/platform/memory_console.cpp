@@ -115,6 +115,7 @@ bool MemoryConsole::getScreenBufferInfo(ScreenBufferInfo& info) {
 bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
     if (!outputIsConsole) return false;
     ++cellWrites;
+    if (at_.y < 0 || at_.y >= height_ || at_.x < 0 || at_.x + count > width_) ++outsideRequests;
     if (at_.y < 0 || at_.y >= height_) return true;  // clipped away entirely
     for (int i = 0; i < count; ++i)
         if (inside(at_.x + i, at_.y)) at(at_.x + i, at_.y) = cells[i];
@@ -123,6 +124,7 @@ bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
 
 bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
     if (!outputIsConsole) return false;
+    if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_) ++outsideRequests;
     // Clip the source to the buffer.
     Rect src = source;
     src.left = int16_t(std::max<int>(src.left, 0));
@@ -149,6 +151,7 @@ bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) 
 }
 
 bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
+    if (outputIsConsole && !inside(start.x, start.y)) ++outsideRequests;
     if (!outputIsConsole || !inside(start.x, start.y)) return false;
     size_t first = size_t(start.y) * width_ + start.x;
     for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)
@@ -157,6 +160,7 @@ bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
 }
 
 bool MemoryConsole::fillCharacter(uint8_t character, int count, Coord start) {
+    if (outputIsConsole && !inside(start.x, start.y)) ++outsideRequests;
     if (!outputIsConsole || !inside(start.x, start.y)) return false;
     size_t first = size_t(start.y) * width_ + start.x;
     for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)

@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
             continue;
         }
         ++failed;
-        std::printf("run %ld: status %d%s, %zu bytes on standard error; input: ", i, o.status, o.timedOut ? ", over a second" : "",
-                    o.errors.size());
+        std::printf("run %ld: status %d%s, %zu bytes on standard error; input: ", i, o.status,
+                    o.timedOut ? ", over a second" : "", o.errors.size());
         show(input);
         std::fwrite(o.errors.data(), 1, std::min<size_t>(o.errors.size(), 2000), stdout);
     }

@@ -16,9 +16,9 @@ TEST(Hydraulics, RoundingToA16BitInteger) {
         float value;
         int16_t rounded;
     } cases[] = {
-        {15.49122f, 15}, {15.5f, 16},        {14.5f, 14},          {-2.5f, -2},
-        {32767.4f, 32767}, {32767.5f, -32768}, {-32768.4f, -32768}, {-32769.0f, -32768},
-        {inf, -32768},   {-inf, -32768},     {std::nanf(""), -32768},
+        {15.49122f, 15},         {15.5f, 16},         {14.5f, 14},         {-2.5f, -2},   {32767.4f, 32767},
+        {32767.5f, -32768},      {-32768.4f, -32768}, {-32769.0f, -32768}, {inf, -32768}, {-inf, -32768},
+        {std::nanf(""), -32768},
     };
     for (const auto& c : cases) EXPECT_EQ(roundToInt16(c.value), c.rounded) << c.value;
 }

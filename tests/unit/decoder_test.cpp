@@ -42,7 +42,8 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
         {"Home, End", "\x1b[H\x1b[F\x1bOH\x1bOF", {18431, 20479, 18431, 20479}},
         {"Delete, Insert, Page Up, Page Down", "\x1b[3~\x1b[2~\x1b[5~\x1b[6~", {21503, ext(82), ext(73), ext(81)}},
         {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {15359, ext(60), ext(61), ext(62)}},
-        {"F5..F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+        {"F5..F12",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
          {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
         {"Shift+F1", "\x1b[1;2P", {21759}},
         {"Ctrl+F1, Alt+F1", "\x1b[1;5P\x1b[1;3P", {24319, 26879}},
@@ -69,18 +70,32 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
         {"keypad Enter", "\x1bOM", {13}},
         {"keypad digits and operators", "\x1bOq\x1bOy\x1bOk\x1bOn", {'1', '9', '+', '.'}},
         // Alt as an ESC prefix
-        {"Alt+a, Alt+A", "\x1b" "a\x1b" "A", {7935, 7935}},
+        {"Alt+a, Alt+A",
+         "\x1b"
+         "a\x1b"
+         "A",
+         {7935, 7935}},
         {"Alt+Backspace", "\x1b\x7f", {57599}},
         {"Alt+Tab", "\x1b\t", {4095}},
         {"Alt+Esc", "\x1b\x1b", {511}},
         {"Alt+Up as ESC CSI A", "\x1b\x1b[A", {39167}},
         {"Alt+keypad Enter", "\x1b\x1bOM", {42751}},
-        {"Alt+digit", "\x1b" "1", {ext(120)}},
+        {"Alt+digit",
+         "\x1b"
+         "1",
+         {ext(120)}},
         // text
         {"ASCII text", "1.5e3", {'1', '.', '5', 'e', '3'}},
         {"UTF-8 to the code page", "\xc3\xa8\xc3\xa0\xc3\xb9", {0x8A, 0x85, 0x97}},
-        {"characters outside the code page are dropped", "a\xe2\x82\xac" "b", {'a', 'b'}},
-        {"broken UTF-8 is dropped", "\xc3" "a\xff" "b", {'a', 'b'}},
+        {"characters outside the code page are dropped",
+         "a\xe2\x82\xac"
+         "b",
+         {'a', 'b'}},
+        {"broken UTF-8 is dropped",
+         "\xc3"
+         "a\xff"
+         "b",
+         {'a', 'b'}},
         // what is not a key
         {"cursor position report", "\x1b[12;40R", {}},
         {"unknown sequences", "\x1b[99~\x1b[?1;2c\x1b[200~x", {'x'}},
@@ -90,11 +105,7 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
 
 TEST_F(KeyDecoderTest, ASequenceSplitAcrossReadsWaitsForItsRest) {
     const std::vector<std::vector<std::string>> splits = {
-        {"\x1b", "[", "1", ";", "5", "A"},
-        {"\x1b[1;", "5A"},
-        {"\x1b", "OP"},
-        {"\xc3", "\xa8"},
-        {"\x1b", "\x1b", "[A"},
+        {"\x1b", "[", "1", ";", "5", "A"}, {"\x1b[1;", "5A"}, {"\x1b", "OP"}, {"\xc3", "\xa8"}, {"\x1b", "\x1b", "[A"},
     };
     const Codes expected[] = {{36351}, {36351}, {15359}, {0x8A}, {39167}};
     for (size_t i = 0; i < splits.size(); ++i) EXPECT_EQ(codesOf(splits[i]), expected[i]) << i;
@@ -128,4 +139,13 @@ TEST_F(KeyDecoderTest, AltWithKeypadDigits) {
 
 TEST_F(KeyDecoderTest, WithoutUtf8EachByteIsACharacter) {
     EXPECT_EQ(codesOf({"\xe8\x80"}, false), (Codes{0xE8, 0x80}));
+}
+
+TEST_F(KeyDecoderTest, AnOverlongSequenceIsDroppedWholeHoweverItArrives) {
+    const std::string overlong = "\x1b[" + std::string(40, '1') + "/3;~x";
+    std::vector<std::string> bytewise;
+    for (char c : overlong) bytewise.push_back(std::string(1, c));
+    EXPECT_EQ(codesOf({overlong}), (Codes{'x'}));
+    EXPECT_EQ(codesOf(bytewise), (Codes{'x'}));
+    EXPECT_EQ(codesOf({"\x1bO" + std::string(40, '2') + "\rz"}), (Codes{13, 'z'})) << "a control byte ends it";
 }

@@ -77,6 +77,7 @@ protected:
 };
 
 TEST_F(EditorTest, KeySequences) {
+    // clang-format off
     const EditCase cases[] = {
         {"typing", 0, text("abc"), "abc", {"P>abc", "", "", ""}, 5, 0, 0},
         {"backspace in the middle", 0, text("abcd") + keys({kLeft, kLeft, kBackspace}), "acd", {"P>acd", "", "", ""}, 5, 0, 0},
@@ -105,6 +106,7 @@ TEST_F(EditorTest, KeySequences) {
          {"", "", "P>abcdefgh", "z"}, 1, 3, 0},
         {"escape over two rows", 2, text("abcdefghijk") + keys({kEsc}) + text("x"), "x", {"", "", "P>x", ""}, 3, 2, 0},
     };
+    // clang-format on
     for (const EditCase& c : cases) {
         resetConsoleLayer();
         con.resize(10, 4, 4);

@@ -88,7 +88,8 @@ TEST_F(NumberInputTest, HeadOfTheRedirectedInput) {
 TEST_F(NumberInputTest, TheRealNumberMarkChoosesTheConversion) {
     Field field;
     beginInput(InputSource::Kind::Line);
-    for (auto [text, real] : {std::pair{"1.5", true}, {"1d2", true}, {"&H1D", false}, {"12", false}, {"&H1.5", false}}) {
+    for (auto [text, real] :
+         {std::pair{"1.5", true}, {"1d2", true}, {"&H1D", false}, {"12", false}, {"&H1.5", false}}) {
         inputSource().line = text;
         inputSource().position = 0;
         scanField(field);

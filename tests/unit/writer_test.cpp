@@ -1,6 +1,6 @@
 // The console writer on the in-memory console.
-#include "console/output/view.h"
 #include "console/output/writer.h"
+#include "console/output/view.h"
 #include "tests/unit/console_fixture.h"
 
 using namespace console;
@@ -35,8 +35,8 @@ TEST_F(WriterTest, ControlCharacters) {
         std::string row0, row1;
         int cursorX, cursorY;
     } cases[] = {
-        {"tab at column 5", 5, "\t|", "        |", "", 9, 0},  // 3 blanks
-        {"tab at column 7", 7, "\t|", "        |", "", 9, 0},  // 1 blank
+        {"tab at column 5", 5, "\t|", "        |", "", 9, 0},      // 3 blanks
+        {"tab at column 7", 7, "\t|", "        |", "", 9, 0},      // 1 blank
         {"tab at column 9 wraps", 9, "\t|", "", "      |", 7, 1},  // 7 blanks over two rows
         {"backspace moves back without erasing", 0, "ab\bc", "ac", "", 2, 0},
         {"backspace at the left edge", 0, "\bx", "x", "", 1, 0},
@@ -128,7 +128,8 @@ TEST_F(WriterTest, LongTextIsWrittenOneRowSegmentAtATime) {
     cursorAt(0, 0);
     write(text);
     // 2500 bytes end exactly on a row end: the last 4 rows are on screen.
-    EXPECT_EQ(rows(0, 3), (Rows{text.substr(2460, 10), text.substr(2470, 10), text.substr(2480, 10), text.substr(2490, 10)}));
+    EXPECT_EQ(rows(0, 3),
+              (Rows{text.substr(2460, 10), text.substr(2470, 10), text.substr(2480, 10), text.substr(2490, 10)}));
     // Each batch of 1024 staged bytes starts a new segment: 103 + 103 + 46.
     EXPECT_EQ(con.cellWrites, 252u);
     EXPECT_TRUE(loadedView().pendingLineFeed);

@@ -30,7 +30,9 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 
 struct Parse {
-    enum Status { Done, NeedMore } status = Done;
+    // Overlong: `used` bytes of a sequence that is too long are dropped, and
+    // so is the rest of it as it comes.
+    enum Status { Done, NeedMore, Overlong } status = Done;
     size_t used = 0;
     bool hasEvent = false;
     KeyEvent event;
@@ -96,18 +98,24 @@ KeyEvent functionKey(int n, uint32_t modifiers) {
 // The keys of CSI n ~.
 bool tildeKey(int n, uint32_t modifiers, KeyEvent& out) {
     switch (n) {
-    case 1: case 7: out = greyKey(kVkHome, 71, modifiers); return true;
+    case 1:
+    case 7: out = greyKey(kVkHome, 71, modifiers); return true;
     case 2: out = greyKey(kVkInsert, 82, modifiers); return true;
     case 3: out = greyKey(kVkDelete, 83, modifiers); return true;
-    case 4: case 8: out = greyKey(kVkEnd, 79, modifiers); return true;
+    case 4:
+    case 8: out = greyKey(kVkEnd, 79, modifiers); return true;
     case 5: out = greyKey(kVkPrior, 73, modifiers); return true;
     case 6: out = greyKey(kVkNext, 81, modifiers); return true;
     default: break;
     }
-    if (n >= 11 && n <= 15) out = functionKey(n - 10, modifiers);
-    else if (n >= 17 && n <= 21) out = functionKey(n - 11, modifiers);
-    else if (n == 23 || n == 24) out = functionKey(n - 12, modifiers);
-    else return false;
+    if (n >= 11 && n <= 15)
+        out = functionKey(n - 10, modifiers);
+    else if (n >= 17 && n <= 21)
+        out = functionKey(n - 11, modifiers);
+    else if (n == 23 || n == 24)
+        out = functionKey(n - 12, modifiers);
+    else
+        return false;
     return true;
 }
 
@@ -138,7 +146,8 @@ KeyEvent eventOfAsciiByte(unsigned char b) {
     case '\r': return press(kVkReturn, 28, 13);
     case '\n': return press(kVkReturn, 28, 10, kLeftCtrl);
     case '\t': return press(kVkTab, 15, 9);
-    case 0x08: case 0x7F: return press(kVkBack, 14, 8);
+    case 0x08:
+    case 0x7F: return press(kVkBack, 14, 8);
     case kEsc: return press(kVkEscape, 1, 27);
     case 0x00: return press(kVkSpace, 57, 0, kLeftCtrl);
     case 0x1C: return press(0xDC, 43, b, kLeftCtrl);
@@ -160,7 +169,10 @@ KeyEvent eventOfCodePageByte(unsigned char b) { return press(0, 0, b); }
 
 Parse parseUtf8(const unsigned char* p, size_t n) {
     unsigned char lead = p[0];
-    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                    : lead >= 0xE0 && lead <= 0xEF ? 3
+                    : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                   : 0;
     if (length == 0) return dropped(1);
     uint32_t codePoint = lead & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) {
@@ -204,29 +216,51 @@ Parameters parseParameters(const unsigned char* p, size_t n) {
     return params;
 }
 
+// The body of a CSI or SS3 sequence: bytes 0x20..0x3F, parameters and
+// intermediates alike, so that where it ends never depends on where a read
+// began ("$" is not in it: rxvt uses it as a final byte). `parameterEnd` is
+// where the parameters end.
+size_t sequenceBodyEnd(const unsigned char* p, size_t n, size_t& parameterEnd) {
+    size_t i = 0;
+    while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) ++i;
+    parameterEnd = i;
+    while (i < n && p[i] >= 0x20 && p[i] <= 0x3F && p[i] != '$') ++i;
+    return i;
+}
+bool isFinalByte(unsigned char c) { return c == '$' || (c >= 0x40 && c <= 0x7E); }
+
+// A sequence whose body has grown past any key's is thrown away through its
+// final byte, however the bytes arrive.
+constexpr size_t kLongestBody = 32;
+Parse overlong(const unsigned char* p, size_t n, size_t bodyEnd) {
+    if (bodyEnd == n) return Parse{Parse::Overlong, n, false, {}};
+    return dropped(bodyEnd + (isFinalByte(p[bodyEnd]) ? 1 : 0));
+}
+
 // After CSI.
 Parse parseCsi(const unsigned char* p, size_t n) {
-    constexpr size_t kLongest = 32;
     if (n == 0) return needMore();
     if (p[0] == '[') {  // Linux console F1..F5
         if (n < 2) return needMore();
         if (p[1] >= 'A' && p[1] <= 'E') return key(2, functionKey(p[1] - 'A' + 1, 0));
         return dropped(2);
     }
-    size_t i = 0;
-    while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) ++i;
-    size_t parameterEnd = i;
-    while (i < n && p[i] >= 0x20 && p[i] <= 0x2F && p[i] != '$') ++i;
-    if (i == n) return n > kLongest ? dropped(n) : needMore();
+    size_t parameterEnd;
+    size_t i = sequenceBodyEnd(p, n, parameterEnd);
+    if (i > kLongestBody) return overlong(p, n, i);
+    if (i == n) return needMore();
     unsigned char final = p[i];
-    if (final != '$' && (final < 0x40 || final > 0x7E)) return dropped(i);  // broken off by a control byte
+    if (!isFinalByte(final)) return dropped(i);  // broken off by a control byte
     size_t used = i + 1;
     Parameters params = parseParameters(p, parameterEnd);
     if (params.privateMarker || i != parameterEnd) return dropped(used);
     uint32_t modifiers = params.count >= 2 ? modifiersOfParameter(params.values[1]) : 0;
     KeyEvent e;
     switch (final) {
-    case 'P': case 'Q': case 'R': case 'S':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
         // Only "1;m" is a key: other numbers are reports (a cursor position).
         if (params.count > 0 && params.values[0] != 1) return dropped(used);
         return key(used, functionKey(final - 'P' + 1, modifiers));
@@ -245,13 +279,16 @@ Parse parseCsi(const unsigned char* p, size_t n) {
 
 // After SS3; an optional modifier number may stand before the final byte.
 Parse parseSs3(const unsigned char* p, size_t n) {
-    size_t i = 0;
-    while (i < n && ((p[i] >= '0' && p[i] <= '9') || p[i] == ';')) ++i;
-    if (i == n) return i > 8 ? dropped(n) : needMore();
-    Parameters params = parseParameters(p, i);
+    size_t parameterEnd;
+    size_t i = sequenceBodyEnd(p, n, parameterEnd);
+    if (i > kLongestBody) return overlong(p, n, i);
+    if (i == n) return needMore();
+    if (!isFinalByte(p[i])) return dropped(i);
+    size_t used = i + 1;
+    Parameters params = parseParameters(p, parameterEnd);
+    if (params.privateMarker || i != parameterEnd) return dropped(used);
     uint32_t modifiers = params.count > 0 ? modifiersOfParameter(params.values[params.count > 1 ? 1 : 0]) : 0;
     char final = char(p[i]);
-    size_t used = i + 1;
     KeyEvent e;
     if (final >= 'P' && final <= 'S') return key(used, functionKey(final - 'P' + 1, modifiers));
     switch (final) {
@@ -280,7 +317,7 @@ Parse parseAltPrefixed(const unsigned char* p, size_t n, bool utf8) {
         if (p[2] != '[' && p[2] != 'O') return key(2, withAlt(eventOfAsciiByte(kEsc)));
         Parse inner = parseSequence(p + 1, n - 1, utf8);
         if (inner.status == Parse::NeedMore) return inner;
-        inner.used += 1;
+        inner.used += 1;  // Done or Overlong
         if (inner.hasEvent) inner.event = withAlt(inner.event);
         return inner;
     }
@@ -300,7 +337,7 @@ Parse parseSequence(const unsigned char* p, size_t n, bool utf8) {
     case 'O': r = parseSs3(p + 2, n - 2); break;
     default: return parseAltPrefixed(p, n, utf8);
     }
-    if (r.status == Parse::Done) r.used += 2;
+    if (r.status != Parse::NeedMore) r.used += 2;
     return r;
 }
 
@@ -347,7 +384,21 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool force) {
     while (start < pending_.size()) {
         const auto* p = reinterpret_cast<const unsigned char*>(pending_.data()) + start;
         size_t n = pending_.size() - start;
+        if (discarding_) {  // the rest of an overlong sequence
+            size_t parameterEnd;
+            size_t i = sequenceBodyEnd(p, n, parameterEnd);
+            start += i;
+            if (i == n) break;
+            discarding_ = false;
+            if (isFinalByte(p[i])) ++start;
+            continue;
+        }
         Parse r = parseSequence(p, n, utf8_);
+        if (r.status == Parse::Overlong) {
+            discarding_ = true;
+            start += r.used;
+            continue;
+        }
         if (r.status == Parse::NeedMore) {
             if (!force) break;
             r = completeByTimeout(p, n, utf8_);
@@ -366,7 +417,10 @@ void KeyDecoder::feed(const char* bytes, size_t count, int64_t nowMs, std::vecto
 }
 
 void KeyDecoder::expire(int64_t nowMs, std::vector<KeyEvent>& out) {
-    if (!pending_.empty() && nowMs - pendingSince_ >= kEscapeTimeoutMs) decode(out, true);
+    if (nowMs - pendingSince_ >= kEscapeTimeoutMs) {
+        discarding_ = false;
+        if (!pending_.empty()) decode(out, true);
+    }
     if (altHeld_ && nowMs - altSince_ >= kAltReleaseMs) {
         altHeld_ = false;
         out.push_back(altRelease());

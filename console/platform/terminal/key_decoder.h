@@ -41,6 +41,7 @@ private:
     bool utf8_;
     std::string pending_;
     int64_t pendingSince_ = 0;
+    bool discarding_ = false;  // within an overlong sequence
     bool altHeld_ = false;
     int64_t altSince_ = 0;
 };

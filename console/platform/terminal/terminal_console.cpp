@@ -111,7 +111,8 @@ void TerminalConsole::readSize() {
     if (!cells_.empty() && columns == columns_ && rows == rows_) return;
     std::vector<uint8_t> cells(size_t(columns) * size_t(rows), ' ');
     for (int y = 0; y < std::min(rows, rows_) && !cells_.empty(); ++y)
-        std::copy_n(cells_.begin() + ptrdiff_t(y) * columns_, std::min(columns, columns_), cells.begin() + ptrdiff_t(y) * columns);
+        std::copy_n(cells_.begin() + ptrdiff_t(y) * columns_, std::min(columns, columns_),
+                    cells.begin() + ptrdiff_t(y) * columns);
     cells_ = std::move(cells);
     rowKnown_.assign(size_t(rows), false);  // a resized terminal may have moved its text
     columns_ = columns;
@@ -479,8 +480,7 @@ void TerminalConsole::beep(uint32_t, uint32_t) {
 void TerminalConsole::sleep(uint32_t milliseconds) {
     flush();
     struct timespec pause = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
 }  // namespace platform::terminal
