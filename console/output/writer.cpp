@@ -52,7 +52,6 @@ ConsoleWrite::ConsoleWrite(ConsoleView& v) : view(v), con(platform::console()) {
     areaTop = view.top + region.first - 1;
     areaBottom = view.top + region.last - 1;
     viewTop = view.top;
-    areaIsView = areaTop == view.top && areaBottom == view.bottom;
     platform::ScreenBufferInfo info{};
     if (con.getScreenBufferInfo(info)) {
         cursorColumn = info.cursor.x;
@@ -67,6 +66,10 @@ ConsoleWrite::ConsoleWrite(ConsoleView& v) : view(v), con(platform::console()) {
         bufferHeight = 25;
         attribute = 7;
     }
+    // A screen buffer that became smaller than the print region: the area
+    // ends with the buffer, so that no output goes to rows that do not exist.
+    areaBottom = std::min(areaBottom, bufferHeight - 1);
+    areaIsView = areaTop == view.top && areaBottom == view.bottom;
 }
 
 void ConsoleWrite::carryOutPendingLineFeed() {

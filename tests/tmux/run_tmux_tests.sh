@@ -235,6 +235,41 @@ suspend_resume_() {
     expect_restored suspend 130 && pass
 }
 
+# Resizes the terminal and polls until its tty has the new size (tmux applies
+# it a moment after the command returns).
+resize_to() {
+    tm resize-window -t t -x "$1" -y "$2"
+    local tty i
+    tty=$(pane '#{pane_tty}')
+    for i in $(seq 400); do
+        [ "$(stty -F "$tty" size 2>/dev/null)" = "$2 $1" ] && return 0
+        sleep 0.025
+    done
+    fail "resize: the terminal did not take $1 x $2"
+    return 1
+}
+
+# A terminal resized while the dialogue runs: text wraps at the new width,
+# nothing is drawn outside the screen, and the dialogue ends normally.
+resize_follows_() {
+    start_shell 80 25
+    run_program
+    expect_text resize "Q[l/s]=?" || return
+    answer 150
+    expect_text resize "u[m/s]=?" || return
+    resize_to 40 10 || return
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text resize "Q/A= 0.6 m/s > u= 0.3 m/s" || return
+    [ "$(pane '#{cursor_y}')" -lt 10 ] || { fail "resize: the cursor left the screen"; return; }
+    resize_to 100 30 || return
+    local a
+    for a in 1.3 0.7 0.45 26 "" "" ""; do answer "$a"; done
+    expect_text resize "Ltot=L+H e' quindi 3.253498 m" || return
+    expect_restored resize 0 && pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -243,6 +278,7 @@ editing_narrow() { selected editing_narrow && editing_narrow_; }
 key_family() { selected key_family && key_family_ "$@"; }
 way_out() { selected way_out && way_out_ "$@"; }
 suspend_resume() { selected suspend_resume && suspend_resume_; }
+resize_follows() { selected resize_follows && resize_follows_; }
 
 dialogue_screens worked_example_80x25 80 25
 dialogue_screens worked_example_50x16 50 16
@@ -259,6 +295,7 @@ way_out TERM 143
 way_out HUP 129
 way_out SEGV 139
 suspend_resume
+resize_follows
 
 echo "terminal tests: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -186,3 +186,23 @@ TEST_F(KeySourceTest, TakingTheHandlesSwitchesOnProcessedInput) {
     consoleInputHandle();
     EXPECT_EQ(con.inputMode() & platform::kProcessedInput, platform::kProcessedInput);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <fpu_control.h>
+
+TEST(ConsoleLayerStart, SetsExtendedPrecisionAndNearestRoundingAndKeepsTheMasks) {
+    fpu_control_t before;
+    _FPU_GETCW(before);
+    // Single precision, rounding toward zero, one exception unmasked.
+    fpu_control_t odd = fpu_control_t((before & ~(_FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_ZM)) | _FPU_RC_ZERO);
+    _FPU_SETCW(odd);
+    console::startConsoleLayer();
+    console::startConsoleLayer();  // a second call does nothing
+    fpu_control_t after;
+    _FPU_GETCW(after);
+    _FPU_SETCW(before);
+    EXPECT_EQ(after & _FPU_EXTENDED, _FPU_EXTENDED);
+    EXPECT_EQ(after & _FPU_RC_ZERO, _FPU_RC_NEAREST);
+    EXPECT_EQ(after & 0x3F, odd & 0x3F) << "exception masks as they were";
+}
+#endif

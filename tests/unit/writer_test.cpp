@@ -187,3 +187,14 @@ TEST_F(WriterTest, RawBytesWhenOutputIsNotAConsole) {
     write("0123456789");
     EXPECT_EQ(con.rawOutput, "") << "the rest is dropped after a failed write";
 }
+
+TEST_F(WriterTest, ABufferSmallerThanTheRegionScrollsWithinIt) {
+    printRegion();  // rows 1..4
+    con.resize(10, 3, 3);
+    readView();
+    cursorAt(0, 2);
+    write("a\r\nb\r\nc");
+    EXPECT_EQ(rows(0, 2), (Rows{"a", "b", "c"})) << "no output goes below the buffer";
+    expectCursor(1, 2);
+    EXPECT_EQ(con.outsideRequests, 0u);
+}

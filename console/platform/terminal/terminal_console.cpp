@@ -101,6 +101,9 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     }
 }
 
+// The terminal's size, read at every look. When it changed, the cells are
+// kept from the top-left corner, less as many top rows as keep the cursor's
+// row on the screen, and the screen is drawn again from them.
 void TerminalConsole::readSize() {
     struct winsize size = {};
     int columns = 80, rows = 25;
@@ -109,17 +112,20 @@ void TerminalConsole::readSize() {
         rows = std::min<int>(size.ws_row, 32767);
     }
     if (!cells_.empty() && columns == columns_ && rows == rows_) return;
+    const bool resized = !cells_.empty();
+    const int dropped = std::max(0, cursor_.y - (rows - 1));
     std::vector<uint8_t> cells(size_t(columns) * size_t(rows), ' ');
-    for (int y = 0; y < std::min(rows, rows_) && !cells_.empty(); ++y)
-        std::copy_n(cells_.begin() + ptrdiff_t(y) * columns_, std::min(columns, columns_),
+    for (int y = 0; resized && y < std::min(rows, rows_ - dropped); ++y)
+        std::copy_n(cells_.begin() + ptrdiff_t(y + dropped) * columns_, std::min(columns, columns_),
                     cells.begin() + ptrdiff_t(y) * columns);
     cells_ = std::move(cells);
-    rowKnown_.assign(size_t(rows), false);  // a resized terminal may have moved its text
+    rowKnown_.assign(size_t(rows), false);
     columns_ = columns;
     rows_ = rows;
     cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
-    cursor_.y = int16_t(std::min<int>(cursor_.y, rows - 1));
+    cursor_.y = int16_t(cursor_.y - dropped);
     physicalKnown_ = false;
+    if (resized && outputIsTerminal_) redraw();
 }
 
 void TerminalConsole::askCursorPosition() {
@@ -221,7 +227,6 @@ void TerminalConsole::shutdown() {
 
 // After Ctrl+Z and fg: "ESC [ H ESC [ 2 J" (CUP home, ED erase all), then every row.
 void TerminalConsole::redraw() {
-    readSize();
     out_ += "\x1b[H\x1b[2J";
     rowKnown_.assign(rowKnown_.size(), true);
     physical_ = Coord{0, 0};
@@ -383,7 +388,10 @@ bool TerminalConsole::setWindowInfo(Rect window) {
 // Takes in what the terminal has sent, without waiting; false when no key
 // event is pending.
 bool TerminalConsole::fillEvents() {
-    if (redrawRequested_.exchange(false)) redraw();
+    if (redrawRequested_.exchange(false)) {
+        readSize();
+        redraw();
+    }
     if (!events_.empty()) return true;
     std::vector<KeyEvent> decoded;
     int64_t now = nowMs();
@@ -424,7 +432,10 @@ int TerminalConsole::readInput(InputRecord& record) {
 }
 
 void TerminalConsole::waitForInput(int milliseconds) {
-    if (redrawRequested_.exchange(false)) redraw();
+    if (redrawRequested_.exchange(false)) {
+        readSize();
+        redraw();
+    }
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
     if (!inputIsTerminal_) {

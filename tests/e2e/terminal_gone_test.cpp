@@ -1,0 +1,56 @@
+// The program on a pseudo-terminal that goes away while it waits for an
+// answer: it ends at once (as for a hang-up) instead of waiting for ever.
+//   terminal_gone_test PROGRAM
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    struct winsize size = {25, 80, 0, 0};
+    int master;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execl(argv[1], argv[1], static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string output;
+    auto start = std::chrono::steady_clock::now();
+    while (output.find("Q[l/s]=? ") == std::string::npos) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) break;
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char bytes[4096];
+        ssize_t n = read(master, bytes, sizeof bytes);
+        if (n <= 0) break;
+        output.append(bytes, size_t(n));
+        if (output.find("\x1b[6n") != std::string::npos && output.find("\x1b[6n") + 4 == output.size())
+            (void)!write(master, "\x1b[1;1R", 6);
+    }
+    bool prompted = output.find("Q[l/s]=? ") != std::string::npos;
+    close(master);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    bool ok = prompted && ended && code == 129;
+    std::printf("prompt shown: %s; ended within 2 s: %s; status %d (expected 129)\n", prompted ? "yes" : "no",
+                ended ? "yes" : "no", code);
+    std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
+    return ok ? 0 : 1;
+}
