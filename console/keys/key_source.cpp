@@ -143,7 +143,8 @@ void pollConsoleInput() {
     platform::Console& con = platform::console();
     if (!ctrlHandlerRegistered) {
         ctrlHandlerRegistered = true;
-        std::atexit(unregisterCtrlHandler);
+        static const bool atExitRegistered = std::atexit(unregisterCtrlHandler) == 0;
+        (void)atExitRegistered;
         con.setCtrlHandler(consoleCtrlHandler, true);
     }
     consoleInputHandle();

@@ -150,22 +150,20 @@ bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) 
     return true;
 }
 
-bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
+bool MemoryConsole::fillCells(int count, Coord start, const std::function<void(CharCell&)>& set) {
     if (outputIsConsole && !inside(start.x, start.y)) ++outsideRequests;
     if (!outputIsConsole || !inside(start.x, start.y)) return false;
     size_t first = size_t(start.y) * width_ + start.x;
-    for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)
-        cells_[i].attribute = attribute;
+    for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i) set(cells_[i]);
     return true;
 }
 
+bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
+    return fillCells(count, start, [=](CharCell& c) { c.attribute = attribute; });
+}
+
 bool MemoryConsole::fillCharacter(uint8_t character, int count, Coord start) {
-    if (outputIsConsole && !inside(start.x, start.y)) ++outsideRequests;
-    if (!outputIsConsole || !inside(start.x, start.y)) return false;
-    size_t first = size_t(start.y) * width_ + start.x;
-    for (size_t i = first; i < cells_.size() && i < first + size_t(std::max(count, 0)); ++i)
-        cells_[i].character = character;
-    return true;
+    return fillCells(count, start, [=](CharCell& c) { c.character = character; });
 }
 
 bool MemoryConsole::setCursorPosition(Coord at_) {

@@ -86,6 +86,8 @@ public:
 
 private:
     bool inside(int x, int y) const;
+    // FillConsoleOutput*: `count` cells from `start` in row order, to the end of the buffer.
+    bool fillCells(int count, Coord start, const std::function<void(CharCell&)>& set);
     CharCell& at(int x, int y);
     void idle();
 

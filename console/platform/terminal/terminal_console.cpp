@@ -103,15 +103,15 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
 
 // The terminal's size, read at every look. When it changed, the cells are
 // kept from the top-left corner, less as many top rows as keep the cursor's
-// row on the screen, and the screen is drawn again from them.
-void TerminalConsole::readSize() {
+// row on the screen, and the screen is drawn again from them (true then).
+bool TerminalConsole::readSize() {
     struct winsize size = {};
     int columns = 80, rows = 25;
     if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         columns = std::min<int>(size.ws_col, 32767);
         rows = std::min<int>(size.ws_row, 32767);
     }
-    if (!cells_.empty() && columns == columns_ && rows == rows_) return;
+    if (!cells_.empty() && columns == columns_ && rows == rows_) return false;
     const bool resized = !cells_.empty();
     const int dropped = std::max(0, cursor_.y - (rows - 1));
     std::vector<uint8_t> cells(size_t(columns) * size_t(rows), ' ');
@@ -126,6 +126,7 @@ void TerminalConsole::readSize() {
     cursor_.y = int16_t(cursor_.y - dropped);
     physicalKnown_ = false;
     if (resized && outputIsTerminal_) redraw();
+    return resized;
 }
 
 void TerminalConsole::askCursorPosition() {
@@ -225,13 +226,13 @@ void TerminalConsole::shutdown() {
     restoreTerminal();
 }
 
-// After Ctrl+Z and fg: "ESC [ H ESC [ 2 J" (CUP home, ED erase all), then every row.
+// The whole screen again from the cells: "ESC [ H ESC [ 2 J" (CUP home, ED
+// erase all), then every row.
 void TerminalConsole::redraw() {
     out_ += "\x1b[H\x1b[2J";
     rowKnown_.assign(rowKnown_.size(), true);
     physical_ = Coord{0, 0};
     physicalKnown_ = true;
-    terminalVisible_ = true;  // the shell had the cursor shown
     for (int y = 0; y < rows_; ++y) {
         const uint8_t* row = cells_.data() + size_t(y) * size_t(columns_);
         int length = columns_;
@@ -240,6 +241,14 @@ void TerminalConsole::redraw() {
         moveTo(0, y);
         for (int x = 0; x < length; ++x) appendCell(row[x]);
     }
+}
+
+// After Ctrl+Z and fg the shell has had the terminal: the cursor is shown
+// and what the screen holds is the shell's.
+void TerminalConsole::redrawIfResumed() {
+    if (!redrawRequested_.exchange(false)) return;
+    terminalVisible_ = true;
+    if (!readSize()) redraw();
 }
 
 Handle TerminalConsole::getStdHandle(StdHandle which) {
@@ -388,10 +397,7 @@ bool TerminalConsole::setWindowInfo(Rect window) {
 // Takes in what the terminal has sent, without waiting; false when no key
 // event is pending.
 bool TerminalConsole::fillEvents() {
-    if (redrawRequested_.exchange(false)) {
-        readSize();
-        redraw();
-    }
+    redrawIfResumed();
     if (!events_.empty()) return true;
     std::vector<KeyEvent> decoded;
     int64_t now = nowMs();
@@ -432,10 +438,7 @@ int TerminalConsole::readInput(InputRecord& record) {
 }
 
 void TerminalConsole::waitForInput(int milliseconds) {
-    if (redrawRequested_.exchange(false)) {
-        readSize();
-        redraw();
-    }
+    redrawIfResumed();
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
     if (!inputIsTerminal_) {

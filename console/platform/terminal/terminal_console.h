@@ -54,11 +54,12 @@ public:
     void requestRedraw() { redrawRequested_.store(true); }
 
 private:
-    void readSize();
+    bool readSize();
     void askCursorPosition();
     void moveTo(int x, int y);
     void appendCell(uint8_t byte);
     void redraw();
+    void redrawIfResumed();
     bool fillEvents();
     void writeToTerminal(const std::string& bytes);
 
