@@ -235,6 +235,19 @@ suspend_resume_() {
     expect_restored suspend 130 && pass
 }
 
+# Alt with keypad digits enters a character by its code: Alt+6, Alt+5 is "A";
+# the keypad's own digits are digits.
+alt_keypad_() {
+    start_shell 80 25
+    run_program
+    expect_text alt-keypad "Q[l/s]=?" || return
+    [ "$(pane '#{keypad_flag}')" = 1 ] || { fail "alt-keypad: the keypad is not in application mode"; return; }
+    tm send-keys -t t M-KP6 M-KP5 KP1 KP5 KP0
+    expect_text alt-keypad "Q[l/s]=? A150" || return
+    tm send-keys -t t C-c
+    expect_restored alt-keypad 130 && pass
+}
+
 # Resizes the terminal and polls until its tty has the new size (tmux applies
 # it a moment after the command returns).
 resize_to() {
@@ -279,6 +292,7 @@ key_family() { selected key_family && key_family_ "$@"; }
 way_out() { selected way_out && way_out_ "$@"; }
 suspend_resume() { selected suspend_resume && suspend_resume_; }
 resize_follows() { selected resize_follows && resize_follows_; }
+alt_keypad() { selected alt_keypad && alt_keypad_; }
 
 dialogue_screens worked_example_80x25 80 25
 dialogue_screens worked_example_50x16 50 16
@@ -296,6 +310,7 @@ way_out HUP 129
 way_out SEGV 139
 suspend_resume
 resize_follows
+alt_keypad
 
 echo "terminal tests: $passed passed, $failed failed"
 [ "$failed" = 0 ]
