@@ -1,7 +1,10 @@
 // Terminal input bytes to KeyCodes: the decoder's key events through the key
 // source, as a terminal's keys reach the line editor.
+#include <algorithm>
+
 #include "console/keys/key_ring.h"
 #include "console/keys/key_source.h"
+#include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/key_decoder.h"
 #include "tests/unit/console_fixture.h"
 
@@ -148,4 +151,23 @@ TEST_F(KeyDecoderTest, AnOverlongSequenceIsDroppedWholeHoweverItArrives) {
     EXPECT_EQ(codesOf({overlong}), (Codes{'x'}));
     EXPECT_EQ(codesOf(bytewise), (Codes{'x'}));
     EXPECT_EQ(codesOf({"\x1bO" + std::string(40, '2') + "\rz"}), (Codes{13, 'z'})) << "a control byte ends it";
+}
+
+TEST(CodePage, EveryByteShowsAsOneCharacterThatTypesTheSameByte) {
+    using namespace platform::terminal;
+    std::vector<uint32_t> seen;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        uint32_t glyph = glyphOfByte(uint8_t(b));
+        EXPECT_GE(glyph, 0xA0u) << b;
+        EXPECT_EQ(byteOfCharacter(glyph), b) << b;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), glyph), 0) << b;
+        seen.push_back(glyph);
+    }
+    EXPECT_EQ(glyphOfByte(0x8A), 0xE8u);  // è
+    EXPECT_EQ(glyphOfByte(0xF8), 0xB0u);  // °
+    for (int b = 0; b < 0x20; ++b) EXPECT_GE(glyphOfByte(uint8_t(b)), 0x20u) << "no control byte reaches the terminal";
+    EXPECT_EQ(byteOfCharacter(0x20AC), -1) << "the euro sign is not in the code page";
+    std::string utf8;
+    appendUtf8(utf8, 0x2591);
+    EXPECT_EQ(utf8, "\xe2\x96\x91");
 }
