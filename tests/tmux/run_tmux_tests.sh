@@ -271,6 +271,9 @@ resize_follows_() {
     answer 150
     expect_text resize "u[m/s]=?" || return
     resize_to 40 10 || return
+    # Drawn again from the program's own cells: the terminal's rewrapped
+    # prompt goes away before any key is typed.
+    wait_gone "0-0.50 m/s), u[m/s]=?" || { fail "resize: the screen was not drawn again"; return; }
     answer 0.3
     answer 0.5
     answer 0.5

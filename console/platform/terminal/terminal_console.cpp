@@ -45,6 +45,10 @@ void onResumed() {
     if (theTerminal) theTerminal->requestRedraw();
 }
 
+void onResized() {
+    if (theTerminal) theTerminal->noteResize();
+}
+
 void shutdownAtExit() {
     if (theTerminal) theTerminal->shutdown();
 }
@@ -96,7 +100,7 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     theTerminal = this;
     readSize();
     if (inputIsTerminal_ || outputIsTerminal_) {
-        startSession(inFd_, outFd_, SessionCallbacks{onResumed});
+        startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
         std::atexit(shutdownAtExit);
     }
 }
@@ -243,12 +247,17 @@ void TerminalConsole::redraw() {
     }
 }
 
-// After Ctrl+Z and fg the shell has had the terminal: the cursor is shown
-// and what the screen holds is the shell's.
-void TerminalConsole::redrawIfResumed() {
-    if (!redrawRequested_.exchange(false)) return;
-    terminalVisible_ = true;
-    if (!readSize()) redraw();
+// What the signal thread saw, on the program's thread: after Ctrl+Z and fg
+// the shell has had the terminal (the cursor is shown, the screen is the
+// shell's); after a resize the screen follows the new size at once.
+void TerminalConsole::followTerminal() {
+    if (redrawRequested_.exchange(false)) {
+        resizeNoted_.store(false);
+        terminalVisible_ = true;
+        if (!readSize()) redraw();
+    } else if (resizeNoted_.exchange(false)) {
+        readSize();
+    }
 }
 
 Handle TerminalConsole::getStdHandle(StdHandle which) {
@@ -397,7 +406,7 @@ bool TerminalConsole::setWindowInfo(Rect window) {
 // Takes in what the terminal has sent, without waiting; false when no key
 // event is pending.
 bool TerminalConsole::fillEvents() {
-    redrawIfResumed();
+    followTerminal();
     if (!events_.empty()) return true;
     std::vector<KeyEvent> decoded;
     int64_t now = nowMs();
@@ -438,7 +447,7 @@ int TerminalConsole::readInput(InputRecord& record) {
 }
 
 void TerminalConsole::waitForInput(int milliseconds) {
-    redrawIfResumed();
+    followTerminal();
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
     if (!inputIsTerminal_) {

@@ -52,6 +52,7 @@ public:
     void shutdown();
     // Called from the signal thread after the program was continued.
     void requestRedraw() { redrawRequested_.store(true); }
+    void noteResize() { resizeNoted_.store(true); }
 
 private:
     bool readSize();
@@ -59,7 +60,7 @@ private:
     void moveTo(int x, int y);
     void appendCell(uint8_t byte);
     void redraw();
-    void redrawIfResumed();
+    void followTerminal();
     bool fillEvents();
     void writeToTerminal(const std::string& bytes);
 
@@ -83,6 +84,7 @@ private:
     bool terminalVisible_ = true;  // what the terminal shows
     std::string out_;
     std::atomic<bool> redrawRequested_{false};
+    std::atomic<bool> resizeNoted_{false};
 
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;

@@ -14,7 +14,7 @@ namespace {
 
 int inputFd = 0;
 int outputFd = 1;
-SessionCallbacks sessionCallbacks{nullptr};
+SessionCallbacks sessionCallbacks{nullptr, nullptr};
 std::atomic<CtrlHandler> notificationHandler{nullptr};
 
 // Read by restoreTerminal, which may run inside a signal handler.
@@ -36,7 +36,7 @@ void writeAll(const char* bytes, size_t count) {
 sigset_t notificationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
     return set;
 }
 
@@ -108,7 +108,9 @@ void* receiveSignals(void*) {
             stopForShell();
         else if (sig == SIGCONT)
             resume();
-        else
+        else if (sig == SIGWINCH) {
+            if (sessionCallbacks.resized) sessionCallbacks.resized();
+        } else
             endByNotification(sig);
     }
     return nullptr;

@@ -16,6 +16,8 @@ namespace platform::terminal {
 struct SessionCallbacks {
     // The program was stopped and has been continued: redraw the screen.
     void (*resumed)();
+    // The terminal's size changed.
+    void (*resized)();
 };
 
 // Blocks the notification signals in the calling thread (before any other
