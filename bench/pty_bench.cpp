@@ -6,6 +6,7 @@
 //   pty_bench PROGRAM latency   key-to-echo latency, median and 99th percentile
 //   pty_bench PROGRAM idle      CPU used while waiting at a prompt for 10 s
 //   pty_bench PROGRAM paste     time to take a paste of 100 000 characters
+// With PTY_BENCH_KEEP=FILE, `output` also keeps the terminal's bytes in FILE.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
