@@ -15,10 +15,11 @@ namespace {
 
 static_assert(sizeof kCreditLine - 1 == 43, "the credit line has 43 characters");
 
-// PrintMask values the check uses.
-constexpr int kThen = 16;  // nothing follows
-constexpr int kLine = 17;  // a new line follows
-constexpr int kZone = 18;  // the next print zone follows
+// The PrintMask values the check uses: 16 with nothing after the item, with a
+// new line (17), or with a move to the next print zone (18).
+constexpr int kThen = console::kNoEffect;
+constexpr int kLine = console::kNoEffect | console::kEndLine;
+constexpr int kZone = console::kNoEffect | console::kNextZone;
 
 constexpr int kDragPassLimit = 100;
 

@@ -220,10 +220,7 @@ void MemoryConsole::idle() {
 
 void MemoryConsole::waitForInput(int) { idle(); }
 
-void MemoryConsole::sleep(uint32_t) {
-    ++sleeps;
-    idle();
-}
+void MemoryConsole::sleep(uint32_t) { idle(); }
 
 bool MemoryConsole::setCtrlHandler(CtrlHandler handler, bool add) {
     ctrlHandler_ = add ? handler : nullptr;

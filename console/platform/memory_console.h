@@ -54,7 +54,6 @@ public:
     std::string rawOutput;    // bytes written to a redirected output
     std::string errorOutput;  // bytes written to the standard error stream
     int beeps = 0;
-    int sleeps = 0;
     size_t cellWrites = 0;       // WriteConsoleOutputA calls
     size_t outsideRequests = 0;  // cell writes, fills and scrolls that reach outside the buffer
     long rawWriteLimit = -1;     // when >= 0, each raw write takes at most this many bytes

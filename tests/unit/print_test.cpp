@@ -186,6 +186,11 @@ TEST_F(PrintTest, SetCursorChecksItsRangeAndSetsTheColumn) {
     EXPECT_EQ(consoleStream().column, 19);
 }
 
+TEST_F(PrintTest, ACursorWhoseInformationCannotBeReadCountsAsVisible) {
+    con.cursorInfoFails = true;
+    EXPECT_EQ(setCursor(0, 0, -1).position & kCursorWasVisible, kCursorWasVisible);
+}
+
 TEST_F(PrintTest, SetCursorClearsThePendingLineFeed) {
     con.setCursorPosition({0, 24});
     std::string row(80, 'x');
