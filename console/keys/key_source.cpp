@@ -26,14 +26,16 @@ Variant variantOf(uint32_t modifiers) {
 using MainRow = std::array<uint8_t, 4>;
 constexpr std::array<MainRow, 89> kMainKeys = [] {
     std::array<MainRow, 89> t{};
-    t[1] = {0, 0, 0, 1};                                                                     // Esc
-    for (int s = 2; s <= 13; ++s) t[s] = {0, 0, uint8_t(s == 3 ? 3 : 0), uint8_t(s + 118)};  // 1 .. =
-    t[14] = {0, 0, 0, 224};                                                                  // Backspace
-    t[15] = {0, 15, 148, 15};                                                                // Tab
-    for (int s = 16; s <= 28; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // Q .. ], Enter
-    for (int s = 30; s <= 41; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // A .. `
-    for (int s = 44; s <= 53; ++s) t[s] = {0, 0, 0, uint8_t(s)};                             // Z .. /
-    for (int s = 59; s <= 68; ++s) t[s] = {uint8_t(s), uint8_t(s + 25), uint8_t(s + 35), uint8_t(s + 45)};  // F1..F10
+    t[1] = {0, 0, 0, 1};  // Esc
+    // 1 .. 0, minus, equals
+    for (int s = 2; s <= 13; ++s) t[s] = {0, 0, uint8_t(s == 3 ? 3 : 0), uint8_t(s + 118)};
+    t[14] = {0, 0, 0, 224};                                       // Backspace
+    t[15] = {0, 15, 148, 15};                                     // Tab
+    for (int s = 16; s <= 28; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // Q .. ], Enter
+    for (int s = 30; s <= 41; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // A .. `
+    for (int s = 44; s <= 53; ++s) t[s] = {0, 0, 0, uint8_t(s)};  // Z .. /
+    // F1 .. F10
+    for (int s = 59; s <= 68; ++s) t[s] = {uint8_t(s), uint8_t(s + 25), uint8_t(s + 35), uint8_t(s + 45)};
     t[71] = {71, 0, 119, 0};       // keypad 7 / Home
     t[72] = {72, 0, 141, 0};       // keypad 8 / Up
     t[73] = {73, 0, 132, 0};       // keypad 9 / Page Up
@@ -105,6 +107,13 @@ bool ctrlHandlerRegistered = false;
 
 void unregisterCtrlHandler() { platform::console().setCtrlHandler(consoleCtrlHandler, false); }
 
+// The at-exit step is the process's, registered once however often the
+// layer's state is emptied.
+void registerAtExitOnce() {
+    static bool registered = false;
+    if (!registered) registered = std::atexit(unregisterCtrlHandler) == 0;
+}
+
 }  // namespace
 
 std::optional<KeyCode> translateKeyEvent(const KeyEvent& press) {
@@ -143,8 +152,7 @@ void pollConsoleInput() {
     platform::Console& con = platform::console();
     if (!ctrlHandlerRegistered) {
         ctrlHandlerRegistered = true;
-        static const bool atExitRegistered = std::atexit(unregisterCtrlHandler) == 0;
-        (void)atExitRegistered;
+        registerAtExitOnce();
         con.setCtrlHandler(consoleCtrlHandler, true);
     }
     consoleInputHandle();
