@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ bool localeIsUtf8() {
     bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
     freelocale(locale);
     return utf8;
+}
+
+// OPOST with ONLCR: the terminal's driver sends CR LF for every LF.
+bool outputAddsCarriageReturn(int fd) {
+    struct termios mode;
+    return tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR);
 }
 
 void onResumed() {
@@ -96,6 +103,7 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       inputIsTerminal_(isatty(inputFd) == 1),
       outputIsTerminal_(isatty(outputFd) == 1),
       utf8_(localeIsUtf8()),
+      lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
       decoder_(utf8_) {
     theTerminal = this;
     readSize();
@@ -103,6 +111,10 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
         startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
         std::atexit(shutdownAtExit);
     }
+}
+
+TerminalConsole::~TerminalConsole() {
+    if (theTerminal == this) theTerminal = nullptr;
 }
 
 // The terminal's size, read at every look. When it changed, the cells are
@@ -136,7 +148,8 @@ bool TerminalConsole::readSize() {
 void TerminalConsole::askCursorPosition() {
     cursorAsked_ = true;
     if (!inputIsTerminal_) return;
-    flush();
+    writeToTerminal(out_);  // what is gathered goes first; the cursor's place is what we ask
+    out_.clear();
     // "ESC [ 6 n" (DSR): the terminal answers with the cursor position.
     writeToTerminal("\x1b[6n");
     int64_t deadline = nowMs() + kCursorReplyTimeoutMs;
@@ -160,8 +173,9 @@ void TerminalConsole::askCursorPosition() {
 }
 
 // Brings the terminal's cursor to (x, y) with the shortest sequence that is
-// sure: CR to the start of the row, CR LF to the start of the next one (never
-// from the bottom row, so it cannot scroll), BS a few cells back, "ESC [ A"
+// sure: CR to the start of the row, CR LF to the start of the next one (LF
+// alone where the terminal's output processing adds the CR; never from the
+// bottom row, so it cannot scroll), BS a few cells back, "ESC [ A"
 // (CUU) one row up, otherwise "ESC [ row ; column H" (CUP).
 void TerminalConsole::moveTo(int x, int y) {
     constexpr int kMostBackspaces = 4;
@@ -170,7 +184,7 @@ void TerminalConsole::moveTo(int x, int y) {
     if (physicalKnown_ && dy == 0 && x == 0) {
         out_ += '\r';
     } else if (physicalKnown_ && dy == 1 && x == 0) {
-        out_ += "\r\n";
+        out_ += lineFeedReturns_ ? "\n" : "\r\n";
     } else if (physicalKnown_ && dy == 0 && dx < 0 && -dx <= kMostBackspaces) {
         out_.append(size_t(-dx), '\b');
     } else if (physicalKnown_ && dy == -1 && dx == 0) {

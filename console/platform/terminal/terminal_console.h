@@ -23,6 +23,7 @@ namespace platform::terminal {
 class TerminalConsole : public Console {
 public:
     TerminalConsole(int inputFd, int outputFd);
+    ~TerminalConsole() override;
 
     Handle getStdHandle(StdHandle which) override;
     bool getConsoleMode(Handle handle, uint32_t& mode) override;
@@ -69,6 +70,7 @@ private:
     bool inputIsTerminal_;
     bool outputIsTerminal_;
     bool utf8_;
+    bool lineFeedReturns_;  // the driver turns LF into CR LF (the mode is never changed here)
 
     int columns_ = 80;
     int rows_ = 25;

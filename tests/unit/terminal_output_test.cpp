@@ -1,0 +1,173 @@
+// The terminal backend's bytes, read from the far side of a pseudo-terminal:
+// the shortest cursor moves, no move that would not move, visibility changes
+// only where they show, and every cell byte as one code-page character.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "console/platform/terminal/terminal_console.h"
+
+using platform::CharCell;
+using platform::Coord;
+using platform::terminal::TerminalConsole;
+
+namespace {
+
+class TerminalOutputTest : public ::testing::Test {
+protected:
+    // A terminal of 20 x 5 with the usual modes: its driver turns LF into CR LF.
+    void SetUp() override {
+        struct winsize size = {5, 20, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        setenv("LANG", "C.UTF-8", 1);
+        terminal = std::make_unique<TerminalConsole>(slave, slave);
+        ASSERT_TRUE(terminal->setConsoleMode(platform::Handle::Input, platform::kProcessedInput));
+        // The answer to the one cursor-position query: row 1, column 1.
+        ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+        platform::ScreenBufferInfo info;
+        ASSERT_TRUE(terminal->getScreenBufferInfo(info));
+        EXPECT_EQ(info.size.x, 20);
+        EXPECT_EQ(info.size.y, 5);
+        EXPECT_EQ(sent(), "\x1b=\x1b[6n");
+    }
+    void TearDown() override {
+        terminal->shutdown();
+        terminal.reset();
+        close(master);
+        close(slave);
+    }
+
+    // What reached the terminal since the last look.
+    std::string sent() {
+        std::string bytes;
+        char buffer[4096];
+        struct pollfd p = {master, POLLIN, 0};
+        while (poll(&p, 1, 20) > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            bytes.append(buffer, size_t(n));
+        }
+        return bytes;
+    }
+    void put(const std::string& text, int x, int y) {
+        std::vector<CharCell> cells;
+        for (unsigned char c : text) cells.push_back(CharCell{c, 7});
+        terminal->writeOutput(cells.data(), int(cells.size()), Coord{int16_t(x), int16_t(y)});
+    }
+    void cursorTo(int x, int y) { terminal->setCursorPosition(Coord{int16_t(x), int16_t(y)}); }
+    void visible(bool on) { terminal->setCursorInfo(platform::CursorInfo{25, on}); }
+
+    int master = -1, slave = -1;
+    std::unique_ptr<TerminalConsole> terminal;
+};
+
+}  // namespace
+
+TEST_F(TerminalOutputTest, CursorMovesTakeTheShortestSureForm) {
+    put("ab", 0, 0);
+    cursorTo(2, 0);
+    terminal->flush();
+    EXPECT_EQ(sent(), "ab") << "the cursor is already after the text";
+    terminal->flush();
+    EXPECT_EQ(sent(), "") << "nothing changed, nothing is written";
+
+    const struct {
+        const char* name;
+        int x, y;
+        const char* bytes;
+    } moves[] = {
+        {"start of the next row (the driver adds the CR)", 0, 1, "\r\n"},
+        {"further along the row", 5, 1, "\x1b[2;6H"},
+        {"a few cells back", 3, 1, "\b\b"},
+        {"one row up", 3, 0, "\x1b[A"},
+        {"start of the row", 0, 0, "\r"},
+        {"anywhere else", 7, 4, "\x1b[5;8H"},
+    };
+    for (const auto& m : moves) {
+        cursorTo(m.x, m.y);
+        terminal->flush();
+        EXPECT_EQ(sent(), m.bytes) << m.name;
+    }
+}
+
+TEST_F(TerminalOutputTest, AfterTheLastColumnTheCursorIsPlacedAbsolutely) {
+    put(std::string(20, 'x'), 0, 2);
+    cursorTo(0, 3);
+    terminal->flush();
+    EXPECT_EQ(sent(), "\x1b[3;1H" + std::string(20, 'x') + "\x1b[4;1H") << "the terminal waits to wrap";
+}
+
+TEST_F(TerminalOutputTest, VisibilityIsSentOnlyWhereItShows) {
+    visible(false);
+    put("a", 0, 0);
+    cursorTo(1, 0);
+    visible(true);
+    terminal->flush();
+    EXPECT_EQ(sent(), "a") << "hidden and shown again within one batch";
+    visible(false);
+    terminal->flush();
+    EXPECT_EQ(sent(), "\x1b[?25l");
+    put("b", 1, 0);
+    cursorTo(2, 0);
+    visible(true);
+    terminal->flush();
+    EXPECT_EQ(sent(), "b\x1b[?25h");
+}
+
+TEST_F(TerminalOutputTest, RowsKnownBlankAreNotBlankedAgain) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 4; y >= 0; --y) terminal->fillCharacter(' ', 20, Coord{0, int16_t(y)});
+    cursorTo(0, 0);
+    terminal->flush();
+    EXPECT_EQ(sent(), "\x1b[5;1H\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K") << "once, bottom up";
+}
+
+TEST_F(TerminalOutputTest, CellsShowAsCodePageCharacters) {
+    put("\x8a\x1b\x07\xf0", 0, 0);
+    cursorTo(4, 0);
+    terminal->flush();
+    // è, then the console's glyphs for ESC and BEL, and U+2010 for the soft hyphen.
+    EXPECT_EQ(sent(), "\xc3\xa8\xe2\x86\x90\xe2\x80\xa2\xe2\x80\x90");
+}
+
+TEST_F(TerminalOutputTest, TheWholeScreenScrollsWithLineFeedsAtItsBottom) {
+    put("top", 0, 0);
+    terminal->scrollBuffer(platform::Rect{0, 2, 19, 4}, Coord{0, 0}, CharCell{' ', 7});
+    cursorTo(0, 4);
+    terminal->flush();
+    EXPECT_EQ(sent(), "top\x1b[5;1H\r\n\r\n\x1b[5;1H");
+}
+
+TEST(TerminalOutput, WithoutOutputProcessingTheNextRowTakesCrLf) {
+    struct winsize size = {5, 20, 0, 0};
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    struct termios mode;
+    tcgetattr(slave, &mode);
+    mode.c_oflag &= tcflag_t(~OPOST);
+    tcsetattr(slave, TCSANOW, &mode);
+    int noInput = ::open("/dev/null", O_RDONLY);  // output only: the input's mode is not touched
+    {
+        TerminalConsole terminal(noInput, slave);
+        CharCell a{'a', 7};
+        terminal.writeOutput(&a, 1, Coord{0, 0});
+        terminal.setCursorPosition(Coord{0, 1});
+        terminal.flush();
+    }
+    char bytes[64];
+    ssize_t n = read(master, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, size_t(std::max<ssize_t>(n, 0))), "\x1b[1;1Ha\r\n");
+    close(noInput);
+    close(master);
+    close(slave);
+}
