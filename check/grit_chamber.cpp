@@ -7,6 +7,7 @@
 #include "check/hydraulics.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
+#include "console/output/plain_output.h"
 #include "console/output/print.h"
 
 namespace check {
@@ -174,6 +175,8 @@ int runCheckDialogue() {
     }
     ask("Diametro particella da considerare (0.4-0.5 mm), D[mm]", q.D);
     ask("Peso specifico della particella (25-26.5 kN/m^3), GS[kN/m^3]=", q.GS);
+    // The pauses that follow are not data: only the answers so far count.
+    const bool answersMissing = console::inputRanOut();
 
     bool settled = iterateDrag(q);
     say(" ", kLine);
@@ -207,9 +210,17 @@ int runCheckDialogue() {
     say(" m", kLine);
     say(" ", kLine);
     pause("PREMI INVIO PER USCIRE");
+    if (answersMissing) {
+        console::reportError("Dati in ingresso esauriti: mancano risposte");
+        return 1;
+    }
     return 0;
 }
 
-void runCheck() { std::exit(runCheckDialogue()); }
+void runCheck() {
+    int status = runCheckDialogue();
+    console::flushPlain();
+    std::exit(status);
+}
 
 }  // namespace check

@@ -7,8 +7,9 @@ namespace check {
 inline constexpr char kCreditLine[] = "A cura degli sviluppatori, guida: README.md";
 
 // Runs the dialogue once and gives the exit status: 0 after the last
-// pause; 1 when redirected input ends while the section check still needs
-// dimensions.
+// pause; 1 when redirected input ends before every answer of the data (Q,
+// u, the sections, D and GS) was given: at once when the section check
+// still needs dimensions, after the last pause otherwise.
 int runCheckDialogue();
 
 // Runs the dialogue and ends the program with its status.

@@ -90,7 +90,10 @@ void scanField(Field& field) {
     int c;
     do c = nextChar();
     while (isBlank(c));
-    if (c == kEndOfInput) return;
+    if (c == kEndOfInput) {
+        field.atEnd = true;
+        return;
+    }
     for (;;) {
         if (c == kEndOfInput) break;
         if (isBlank(c) && !inQuotes) break;

@@ -12,6 +12,7 @@ struct Field {
     char text[kFieldCapacity + 1] = {};
     int length = 0;
     bool realNumber = false;  // holds ".", "E", "e", "D" or "d" not after "&"
+    bool atEnd = false;       // the input had nothing left (not even a separator) for it
 };
 
 // Takes the next field of the InputSource.

@@ -14,6 +14,7 @@ struct InputSource {
     Kind kind = Kind::Line;
     std::string line;     // the edited line (line kind only)
     size_t position = 0;  // index of the next byte of line
+    bool ranOut = false;  // a request found the stream at its end
 };
 
 InputSource& inputSource();

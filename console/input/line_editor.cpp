@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/keys/key_source.h"
+#include "console/output/plain_output.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
@@ -41,13 +42,18 @@ CellPosition offsetPosition(int row, int column, int64_t delta, int width) {
     return CellPosition{int(newRow + 1), int(newColumn + 1)};
 }
 
-CursorResult placeCursor(int row, int column, int visibility) {
-    CursorResult result = setCursor(row, column, visibility);
-    if (result.status != 0) result = setCursor(0, 0, visibility);
-    return result;
+// The cursor stays where it is; setCursor reads row and column 0 as "keep".
+CursorResult keepCursor(int visibility) { return setCursor(0, 0, visibility); }
+
+// Moves the cursor to a cell of the view. A cell outside the view is refused
+// and the cursor stays, also in row 0, which setCursor would read as "keep
+// the row".
+void moveCursorTo(int row, int column, int visibility) {
+    if (row < 1 || setCursor(row, column, visibility).status != 0) keepCursor(visibility);
 }
 
 void waitForKey() {
+    flushPlain();
     while (!keyAvailable()) platform::console().waitForInput(25);
 }
 
@@ -78,8 +84,8 @@ std::string LineEditor::run() {
     ViewExtent size = viewSize();
     width = size.columns;
     height = size.rows;
-    bool wasVisible = (placeCursor(0, 0, -1).position & kCursorWasVisible) != 0;
-    placeCursor(0, 0, 1);
+    bool wasVisible = (keepCursor(-1).position & kCursorWasVisible) != 0;
+    keepCursor(1);
     for (;;) {
         readCursor();
         waitForKey();
@@ -87,12 +93,12 @@ std::string LineEditor::run() {
         if (text.empty()) continue;
         int code = text.size() == 2 ? uint8_t(text[1]) * 256 + 255 : uint8_t(text[0]);
         handleKey(code);
-        placeCursor(0, 0, 1);
+        keepCursor(1);
         if (code == kEnter || code == kLineFeed) break;
     }
     readCursor();
     moveCursorBy(int64_t(line.size() - idx));
-    placeCursor(0, 0, wasVisible ? 1 : 0);
+    keepCursor(wasVisible ? 1 : 0);
     return std::move(line);
 }
 
@@ -167,7 +173,7 @@ void LineEditor::handleKey(int code) {
 
 // Inserts at idx and rewrites the line from there on.
 void LineEditor::insert(const char* bytes, size_t count) {
-    placeCursor(0, 0, 0);
+    keepCursor(0);
     int savedColumn = column, savedRow = row;
     size_t len = line.size();
     line.insert(idx, bytes, count);
@@ -190,7 +196,7 @@ void LineEditor::insert(const char* bytes, size_t count) {
 // Removes `count` bytes at `at`, where the cursor stands, and blanks the
 // cells that the line no longer covers.
 void LineEditor::remove(size_t at, size_t count) {
-    placeCursor(0, 0, 0);
+    keepCursor(0);
     line.erase(at, count);
     writeConsole(line.data() + at, line.size() - at, 0);
     static const char blanks[] = "                                                                ";
@@ -199,7 +205,7 @@ void LineEditor::remove(size_t at, size_t count) {
         writeConsole(blanks, chunk, 0);
         left -= chunk;
     }
-    placeCursor(row, column, -1);
+    moveCursorTo(row, column, -1);
 }
 
 void LineEditor::moveCursorBy(int64_t delta) {
@@ -207,10 +213,10 @@ void LineEditor::moveCursorBy(int64_t delta) {
     row = target.row;
     column = target.column;
     if (row == height + 1 && column == 1) {
-        placeCursor(height, width, -1);
+        moveCursorTo(height, width, -1);
         writeConsole("\r\n", 2, 0);
     } else {
-        placeCursor(row, column, -1);
+        moveCursorTo(row, column, -1);
     }
 }
 

@@ -34,7 +34,10 @@ int readSingle(float& target) {
     Field field;
     scanField(field);
     target = fieldValue(field);
+    if (field.atEnd && inputSource().kind == InputSource::Kind::Stream) inputSource().ranOut = true;
     return 0;
 }
+
+bool inputRanOut() { return inputSource().ranOut; }
 
 }  // namespace console

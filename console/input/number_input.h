@@ -14,4 +14,8 @@ int readSingle(float& target);
 
 bool inputIsConsole();
 
+// True once a request found the redirected input at its end: the answer it
+// read as 0 was never given.
+bool inputRanOut();
+
 }  // namespace console

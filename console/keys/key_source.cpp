@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/keys/lifecycle.h"
+#include "console/output/plain_output.h"
 
 namespace console {
 
@@ -148,14 +149,16 @@ void handleKeyEvent(const KeyEvent& event) {
     altKeypadValue = 0;
 }
 
+void registerCtrlHandler() {
+    if (ctrlHandlerRegistered) return;
+    ctrlHandlerRegistered = true;
+    registerAtExitOnce();
+    platform::console().setCtrlHandler(consoleCtrlHandler, true);
+}
+
 void pollConsoleInput() {
-    platform::Console& con = platform::console();
-    if (!ctrlHandlerRegistered) {
-        ctrlHandlerRegistered = true;
-        registerAtExitOnce();
-        con.setCtrlHandler(consoleCtrlHandler, true);
-    }
     consoleInputHandle();
+    platform::Console& con = platform::console();
     platform::InputRecord record;
     // A full ring takes no more: the keys wait in the console's input
     // instead of pushing out the oldest ones.
@@ -180,7 +183,10 @@ std::string readKeyText() {
     return std::string{char(255), char(uint32_t(code) >> 8)};
 }
 
+// Every notification may end the program: what the plain output has
+// gathered goes out first.
 bool consoleCtrlHandler(uint32_t ctrlType) {
+    flushPlainBeforeEnd();
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:

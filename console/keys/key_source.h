@@ -24,6 +24,9 @@ void pollConsoleInput();
 void handleKeyEvent(const platform::KeyEvent& event);
 std::optional<KeyCode> translateKeyEvent(const platform::KeyEvent& press);
 bool consoleCtrlHandler(uint32_t ctrlType);
+// Registers consoleCtrlHandler with the console, once; taking the standard
+// handles does it.
+void registerCtrlHandler();
 
 void resetKeySource();
 

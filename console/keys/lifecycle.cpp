@@ -4,6 +4,7 @@
 
 #include "console/input/input_source.h"
 #include "console/keys/key_source.h"
+#include "console/output/plain_output.h"
 #include "console/output/print.h"
 #include "console/output/view.h"
 
@@ -36,7 +37,10 @@ void takeHandles() {
     if (handles.input != platform::Handle::None && con.getConsoleMode(handles.input, mode))
         con.setConsoleMode(handles.input, mode | platform::kProcessedInput);
     handles.taken = true;
+    registerCtrlHandler();
 }
+
+}  // namespace
 
 // Precision control to a 64-bit significand and rounding to nearest, for
 // the x87 unit that evaluates long double and for SSE; exception masks stay.
@@ -50,14 +54,13 @@ void setFloatingPointControl() {
 #endif
 }
 
-}  // namespace
-
 void resetConsoleLayer() {
     handles = Handles{};
     resetViewState();
     resetStreamState();
     resetInputSource();
     resetKeySource();
+    resetPlainOutput();
 }
 
 void startConsoleLayer() {

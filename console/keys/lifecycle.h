@@ -10,13 +10,18 @@ namespace console {
 // exception masks as they are). A second call does nothing.
 void startConsoleLayer();
 
+// The floating-point control that startConsoleLayer sets: a 64-bit
+// significand and rounding to nearest, the exception masks as they are.
+void setFloatingPointControl();
+
 // Empties every state of the console layer: no handles taken, the view not
 // read, the stream not set up, the input source and the key ring empty.
 // startConsoleLayer does this once; tests do it before each case.
 void resetConsoleLayer();
 
 // The standard handles, taken together at the first call of either. When
-// standard input is a console, taking them switches on processed input.
+// standard input is a console, taking them switches on processed input;
+// taking them also registers the console control handler.
 platform::Handle consoleInputHandle();
 platform::Handle consoleOutputHandle();
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/output/number_text.h"
+#include "console/output/plain_output.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
@@ -81,6 +82,7 @@ int printSingle(float value, int mask) {
 }
 
 void reportError(const char* text) {
+    flushPlain();
     std::string line = std::string(text) + "\n";
     platform::console().writeStandardError(line.data(), line.size());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/output/plain_output.h"
 #include "console/output/view.h"
 #include "console/platform/platform.h"
 
@@ -202,23 +203,13 @@ void ConsoleWrite::end() {
     readView();
 }
 
-void writeRaw(const char* bytes, size_t length) {
-    platform::Console& con = platform::console();
-    while (length > 0) {
-        long written = con.writeFile(bytes, length);
-        if (written <= 0) return;
-        bytes += written;
-        length -= size_t(written);
-    }
-}
-
 }  // namespace
 
 void writeConsole(const char* bytes, size_t length, int flags) {
     if (length == 0 && !(flags & kWriteEvenIfEmpty)) return;
     ConsoleView& view = loadedView();
     if (view.empty()) {
-        writeRaw(bytes, length);
+        writePlain(bytes, length);
         return;
     }
     ConsoleWrite write(view);

@@ -230,21 +230,28 @@ bool MemoryConsole::setCtrlHandler(CtrlHandler handler, bool add) {
 uint32_t MemoryConsole::mapVirtualKeyToChar(uint32_t virtualKey) { return usUnshiftedCharacter(virtualKey); }
 
 long MemoryConsole::writeFile(const void* bytes, size_t count) {
-    if (rawWriteFailAfter >= 0 && rawWrites_ >= rawWriteFailAfter) return -1;
-    ++rawWrites_;
+    if (rawWriteFailAfter >= 0 && rawWrites >= size_t(rawWriteFailAfter)) return -1;
+    ++rawWrites;
     size_t n = rawWriteLimit >= 0 ? std::min(count, size_t(rawWriteLimit)) : count;
     rawOutput.append(static_cast<const char*>(bytes), n);
     return long(n);
 }
 
-int MemoryConsole::readStandardInputByte() {
-    if (stdin_.empty()) return -1;
-    int c = stdin_.front();
-    stdin_.pop_front();
-    return c;
+long MemoryConsole::readFile(void* bytes, size_t count) {
+    ++stdinReads;
+    size_t n = std::min(count, stdin_.size());
+    if (stdinReadLimit > 0) n = std::min(n, stdinReadLimit);
+    std::copy_n(stdin_.begin(), n, static_cast<unsigned char*>(bytes));
+    stdin_.erase(stdin_.begin(), stdin_.begin() + ptrdiff_t(n));
+    return long(n);
 }
 
-void MemoryConsole::writeStandardError(const char* bytes, size_t count) { errorOutput.append(bytes, count); }
+void MemoryConsole::writeStandardError(const char* bytes, size_t count) {
+    errorOutput.append(bytes, count);
+    if (echoStandardError) std::fwrite(bytes, 1, count, stderr);
+}
+
+std::string MemoryConsole::lastErrorText() { return failureReason; }
 
 void MemoryConsole::beep(uint32_t, uint32_t) { ++beeps; }
 

@@ -58,6 +58,11 @@ public:
     size_t outsideRequests = 0;  // cell writes, fills and scrolls that reach outside the buffer
     long rawWriteLimit = -1;     // when >= 0, each raw write takes at most this many bytes
     int rawWriteFailAfter = -1;  // when >= 0, raw writes fail after that many calls
+    size_t rawWrites = 0;        // WriteFile calls
+    size_t stdinReadLimit = 0;   // when > 0, each read of the redirected input gives at most this many bytes
+    size_t stdinReads = 0;       // ReadFile calls
+    std::string failureReason = "No space left on device";  // what lastErrorText gives
+    bool echoStandardError = false;  // also write standard error to the process's own (death tests)
 
     // --- Console ----------------------------------------------------------
     Handle getStdHandle(StdHandle which) override;
@@ -78,8 +83,9 @@ public:
     bool setCtrlHandler(CtrlHandler handler, bool add) override;
     uint32_t mapVirtualKeyToChar(uint32_t virtualKey) override;
     long writeFile(const void* bytes, size_t count) override;
-    int readStandardInputByte() override;
+    long readFile(void* bytes, size_t count) override;
     void writeStandardError(const char* bytes, size_t count) override;
+    std::string lastErrorText() override;
     void beep(uint32_t frequency, uint32_t milliseconds) override;
     void sleep(uint32_t milliseconds) override;
 
@@ -101,7 +107,6 @@ private:
     std::deque<InputRecord> input_;
     std::deque<unsigned char> stdin_;
     int idleWaits_ = 0;
-    int rawWrites_ = 0;
 };
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -133,11 +134,15 @@ public:
 
     // WriteFile on the output handle: bytes written, or -1 on failure.
     virtual long writeFile(const void* bytes, size_t count) = 0;
-    // One byte of the standard input stream (fread of one item of size 1):
-    // 0..255, or -1 at the end of the stream.
-    virtual int readStandardInputByte() = 0;
+    // ReadFile on the input handle, when it is not a console: bytes read
+    // (at most `count`), 0 at the end of the stream, -1 on failure. It may
+    // wait for input.
+    virtual long readFile(void* bytes, size_t count) = 0;
     // A line for the user on the standard error stream.
     virtual void writeStandardError(const char* bytes, size_t count) = 0;
+    // The system's reason for the last call that failed on this thread, as
+    // a text for the user (GetLastError with FormatMessage).
+    virtual std::string lastErrorText() = 0;
 
     virtual void beep(uint32_t frequency, uint32_t milliseconds) = 0;
     virtual void sleep(uint32_t milliseconds) = 0;

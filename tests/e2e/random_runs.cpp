@@ -1,6 +1,6 @@
 // Runs the program on random redirected inputs and checks that every run
-// ends within a second, with status 0 or 1 and nothing on standard error
-// but the message for input that ran out.
+// ends within a second, with status 0 and nothing on standard error, or
+// with status 1 and one of the messages for input that ran out.
 //   random_runs PROGRAM [RUNS] [SEED]
 #include <fcntl.h>
 #include <poll.h>
@@ -21,7 +21,10 @@ extern char** environ;
 
 namespace {
 
-const std::string kExhausted = "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n";
+bool ranOutMessage(const std::string& errors) {
+    return errors == "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n" ||
+           errors == "Dati in ingresso esauriti: mancano risposte\n";
+}
 
 std::string randomField(std::mt19937_64& rng) {
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -147,8 +150,7 @@ int main(int argc, char** argv) {
             slowest = o.seconds;
             slowestInput = input;
         }
-        bool ok = !o.timedOut && (o.status == 0 || o.status == 1) &&
-                  (o.errors.empty() || (o.status == 1 && o.errors == kExhausted));
+        bool ok = !o.timedOut && ((o.status == 0 && o.errors.empty()) || (o.status == 1 && ranOutMessage(o.errors)));
         if (ok) {
             ++passed;
             continue;

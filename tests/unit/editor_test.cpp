@@ -1,6 +1,7 @@
 // The line editor on a narrow in-memory console (10 columns, 4 rows), with
 // scripted keys.
 #include "console/input/line_editor.h"
+#include "console/keys/key_source.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "tests/unit/console_fixture.h"
@@ -133,9 +134,11 @@ TEST_F(EditorTest, TheCursorKeepsItsVisibility) {
 }
 
 TEST_F(EditorTest, TheCloseNotificationKeyIsIgnored) {
-    con.queueKey(key(platform::kVkF1 + 3, 62, 0));  // F4 alone
-    std::string line = edit(0, keys({key(platform::kVkF1 + 3, 62, 0)}) + text("5"));
+    keyAvailable();  // registers the control handler
+    ASSERT_TRUE(con.ctrlHandler()(platform::kCtrlClose));
+    std::string line = edit(0, text("5"));
     EXPECT_EQ(line, "5");
+    EXPECT_EQ(rows()[0], "P>5");
 }
 
 TEST_F(EditorTest, ALongPasteStaysInOrder) {
@@ -149,4 +152,30 @@ TEST_F(EditorTest, ALongPasteStaysInOrder) {
     // last row holds the last 42 characters.
     EXPECT_EQ(con.rowText(24), pasted.substr(3000 - 42));
     EXPECT_EQ(con.rowText(23), pasted.substr(3000 - 42 - 80, 80));
+}
+
+// A long line scrolls the view; Home's target cell then lies above it, and
+// the cursor stays where it is, however far above the target is.
+TEST_F(EditorTest, ATargetAboveTheViewIsRefused) {
+    for (int typed : {39, 49}) {  // the line starts one row, then two rows, above the view
+        SCOPED_TRACE(typed);
+        resetConsoleLayer();
+        con.resize(10, 4, 4);
+        std::vector<platform::Coord> seen;
+        con.onIdle = [&](platform::MemoryConsole& c) {
+            seen.push_back(c.cursor());
+            if (seen.size() == 1) {
+                c.queueKey(kHome);
+            } else {
+                c.queueKey(key(platform::kVkReturn, 28, 13));
+            }
+        };
+        con.putText(0, 3, "P>");
+        con.setCursorPosition({2, 3});
+        type(std::string(size_t(typed), 'a'));
+        editLine();
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].x, seen[0].x);
+        EXPECT_EQ(seen[1].y, seen[0].y);
+    }
 }

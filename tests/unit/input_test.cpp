@@ -6,6 +6,7 @@
 #include "console/input/field.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
+#include "console/output/print.h"
 #include "tests/unit/console_fixture.h"
 
 using namespace console;
@@ -169,4 +170,78 @@ TEST_F(NumberInputTest, TypedAnswerThroughTheEditor) {
     readSingle(second);
     EXPECT_EQ(second, 0.0f);
     EXPECT_EQ(con.rowText(1), "P");
+}
+
+TEST_F(NumberInputTest, AByteOrderMarkAtTheStartIsPassedOver) {
+    struct {
+        const char* bytes;
+        size_t readLimit;  // bytes per read of the input, 0 for all at once
+        float first;
+        float second;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "150\n2\n", 0, 150, 2},
+        {"\xEF\xBB\xBF" "150\n2\n", 1, 150, 2},  // the mark arrives a byte at a time
+        {"150\n\xEF\xBB\xBF" "2\n", 0, 150, 0},  // only at the start
+        {"\xEF\xBB", 0, 0, 0},                   // a part of a mark is no mark
+    };
+    for (const auto& c : cases) {
+        resetConsoleLayer();
+        con.inputIsConsole = false;
+        con.clearInput();
+        con.stdinReadLimit = c.readLimit;
+        con.queueStdin(c.bytes);
+        float first = -1, second = -1;
+        inputLine("P", 1, -1, -1);
+        readSingle(first);
+        inputLine("P", 1, -1, -1);
+        readSingle(second);
+        EXPECT_EQ(first, c.first) << c.bytes << " by " << c.readLimit;
+        EXPECT_EQ(second, c.second) << c.bytes << " by " << c.readLimit;
+    }
+}
+
+TEST_F(NumberInputTest, RunningOutIsARequestThatFindsNothingLeft) {
+    struct {
+        const char* bytes;
+        int requests;
+        bool ranOut;
+    } cases[] = {
+        {"1\n2\n", 2, false},
+        {"1\n2", 2, false},     // the last field ends with the input
+        {"1\n\n", 2, false},    // an empty line answers 0
+        {"1\n", 2, true},
+        {"1 2 ", 3, true},      // blanks are no answer
+        {"", 1, true},
+    };
+    for (const auto& c : cases) {
+        resetConsoleLayer();
+        con.inputIsConsole = false;
+        con.clearInput();
+        con.queueStdin(c.bytes);
+        float value = 0;
+        for (int i = 0; i < c.requests; ++i) {
+            inputLine("P", 1, -1, -1);
+            readSingle(value);
+        }
+        EXPECT_EQ(inputRanOut(), c.ranOut) << '"' << c.bytes << '"';
+    }
+}
+
+// Whoever feeds the input through a pipe sees everything written so far
+// before the program may wait for more.
+TEST_F(NumberInputTest, OutputGoesOutBeforeTheInputIsRead) {
+    con.inputIsConsole = false;
+    con.outputIsConsole = false;
+    con.stdinReadLimit = 2;
+    con.queueStdin("1\n2\n");
+    printText("first", 5, 17);
+    inputLine("P", 1, -1, -1);
+    float value = 0;
+    readSingle(value);
+    EXPECT_EQ(con.rawOutput, "first\r\n");
+    printText("second", 6, 17);
+    inputLine("P", 1, -1, -1);
+    readSingle(value);
+    EXPECT_EQ(con.rawOutput, "first\r\nsecond\r\n");
+    EXPECT_EQ(value, 2.0f);
 }

@@ -166,8 +166,8 @@ TEST_F(KeySourceTest, PollingLeavesKeysWithTheConsoleWhileTheRingIsFull) {
 }
 
 TEST_F(KeySourceTest, ControlNotifications) {
-    EXPECT_EQ(con.ctrlHandler(), nullptr) << "registered only by the first poll";
-    keyAvailable();
+    EXPECT_EQ(con.ctrlHandler(), nullptr) << "registered when the handles are taken";
+    consoleInputHandle();
     ASSERT_NE(con.ctrlHandler(), nullptr);
     for (uint32_t type : {platform::kCtrlClose, platform::kCtrlLogoff, platform::kCtrlShutdown})
         EXPECT_TRUE(con.ctrlHandler()(type));
@@ -188,16 +188,19 @@ TEST_F(KeySourceTest, TakingTheHandlesSwitchesOnProcessedInput) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <fenv.h>
 #include <fpu_control.h>
 
 TEST(ConsoleLayerStart, SetsExtendedPrecisionAndNearestRoundingAndKeepsTheMasks) {
     fpu_control_t before;
     _FPU_GETCW(before);
+    // An unmasked exception whose flag is already set would trap at the next
+    // x87 instruction: earlier tests may have left a division by zero.
+    feclearexcept(FE_ALL_EXCEPT);
     // Single precision, rounding toward zero, one exception unmasked.
     fpu_control_t odd = fpu_control_t((before & ~(_FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_ZM)) | _FPU_RC_ZERO);
     _FPU_SETCW(odd);
-    console::startConsoleLayer();
-    console::startConsoleLayer();  // a second call does nothing
+    console::setFloatingPointControl();
     fpu_control_t after;
     _FPU_GETCW(after);
     _FPU_SETCW(before);

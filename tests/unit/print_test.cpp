@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console/output/number_text.h"
+#include "console/output/plain_output.h"
 #include "console/output/print.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
@@ -87,6 +88,7 @@ TEST_F(PrintTest, ZoneMoves) {
         consoleStream().column = c.startColumn;
         std::string item(size_t(c.itemLength), 'x');
         printText(item.data(), item.size(), 18);
+        flushPlain();
         EXPECT_EQ(con.rawOutput, item + c.expectedAfterItem) << c.startColumn << "+" << c.itemLength;
         EXPECT_EQ(consoleStream().column, c.columnAfter);
     }
@@ -119,6 +121,7 @@ TEST_F(PrintTest, RedirectedOutputHoldsExactlyThePrintedBytes) {
     printText(" m/s", 4, 17);
     printSingle(-2.5f, 18);
     printSeparator(1);
+    flushPlain();
     EXPECT_EQ(con.rawOutput, "Q/A= 0.6 m/s\r\n-2.5          \r\n");
     EXPECT_EQ(consoleStream().width, 80);
 }

@@ -1,4 +1,5 @@
 // The console writer on the in-memory console.
+#include "console/output/plain_output.h"
 #include "console/output/writer.h"
 #include "console/output/view.h"
 #include "tests/unit/console_fixture.h"
@@ -176,16 +177,36 @@ TEST_F(WriterTest, ARegionCountedBeforeTheWindowGrewScrollsAlone) {
     expectCursor(1, 3);
 }
 
-TEST_F(WriterTest, RawBytesWhenOutputIsNotAConsole) {
+TEST_F(WriterTest, PlainBytesWhenOutputIsNotAConsole) {
     con.outputIsConsole = false;
-    con.rawWriteLimit = 3;
+    con.rawWriteLimit = 3;  // every write takes only part of what it is given
     write("a\tb\r\n\a\b");
-    EXPECT_EQ(con.rawOutput, "a\tb\r\n\a\b");
+    write("cd");
+    EXPECT_EQ(con.rawWrites, 0u) << "gathered until something may wait";
+    flushPlain();
+    EXPECT_EQ(con.rawOutput, "a\tb\r\n\a\bcd");
     EXPECT_EQ(con.beeps, 0);
-    con.rawOutput.clear();
+    EXPECT_EQ(con.cellWrites, 0u);
+}
+
+TEST_F(WriterTest, PlainBytesGoOutInLargeBlocks) {
+    con.outputIsConsole = false;
+    std::string row(100, 'x');
+    for (int i = 0; i < 10000; ++i) write(row);
+    EXPECT_GE(con.rawWrites, 10u);
+    EXPECT_LE(con.rawWrites, 20u);
+    flushPlain();
+    EXPECT_EQ(con.rawOutput.size(), 1000000u);
+}
+
+TEST_F(WriterTest, AFailedPlainWriteEndsTheProgram) {
+    con.outputIsConsole = false;
+    con.echoStandardError = true;
+    con.rawWriteLimit = 3;
     con.rawWriteFailAfter = 1;
     write("0123456789");
-    EXPECT_EQ(con.rawOutput, "") << "the rest is dropped after a failed write";
+    EXPECT_EXIT(flushPlain(), ::testing::ExitedWithCode(2),
+                "^Errore di scrittura dell'uscita: No space left on device\n$");
 }
 
 TEST_F(WriterTest, ABufferSmallerThanTheRegionScrollsWithinIt) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/terminal_session.h"
@@ -107,10 +108,10 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       decoder_(utf8_) {
     theTerminal = this;
     readSize();
-    if (inputIsTerminal_ || outputIsTerminal_) {
-        startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
-        std::atexit(shutdownAtExit);
-    }
+    // Also for plain streams: the notifications then let the program write
+    // out what it has gathered before it ends.
+    startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
+    std::atexit(shutdownAtExit);
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -490,10 +491,13 @@ long TerminalConsole::writeFile(const void* bytes, size_t count) {
     }
 }
 
-int TerminalConsole::readStandardInputByte() {
+long TerminalConsole::readFile(void* bytes, size_t count) {
     flush();
-    unsigned char byte;
-    return std::fread(&byte, 1, 1, stdin) == 1 ? byte : -1;
+    for (;;) {
+        ssize_t n = ::read(inFd_, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        return long(n);
+    }
 }
 
 void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
@@ -506,6 +510,8 @@ void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
         count -= size_t(n);
     }
 }
+
+std::string TerminalConsole::lastErrorText() { return std::strerror(errno); }
 
 // The terminal's bell (BEL).
 void TerminalConsole::beep(uint32_t, uint32_t) {

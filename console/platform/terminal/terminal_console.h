@@ -43,8 +43,9 @@ public:
     bool setCtrlHandler(CtrlHandler handler, bool add) override;
     uint32_t mapVirtualKeyToChar(uint32_t virtualKey) override;
     long writeFile(const void* bytes, size_t count) override;
-    int readStandardInputByte() override;
+    long readFile(void* bytes, size_t count) override;
     void writeStandardError(const char* bytes, size_t count) override;
+    std::string lastErrorText() override;
     void beep(uint32_t frequency, uint32_t milliseconds) override;
     void sleep(uint32_t milliseconds) override;
 
