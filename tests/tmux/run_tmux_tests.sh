@@ -70,13 +70,16 @@ wait_settled() {
     done
 }
 
-# A shell in a new terminal of COLUMNS x ROWS.
+# A shell in a new terminal of COLUMNS x ROWS, with the locale LANG (C.UTF-8
+# when not given; "-" for none).
 start_shell() {
+    local lang=${3:-C.UTF-8}
+    [ "$lang" = - ] && lang= || lang="LANG=$lang"
     tm kill-server 2>/dev/null
     sessions=$((sessions + 1))
     server="dissabbiatore-$$-$sessions"
     tm new-session -d -s t -x "$1" -y "$2" \
-        "env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=screen LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile -i"
+        "env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=screen $lang PS1='$ ' bash --norc --noprofile -i"
     wait_text '$' || fail "no shell"
 }
 # Runs the program from the shell, recording the terminal's settings before
@@ -194,6 +197,28 @@ key_family_() {
     expect_restored "$name" 130 && pass
 }
 
+# What the screen shows is what the answer holds, whatever the locale says:
+# "1è50", Left, Left, Backspace. Where the locale names UTF-8 (even one not
+# installed here) "è" is one character of the code page and the answer is
+# 150; without a locale it is two bytes, each shown as "?", and Backspace
+# takes one of them: the answer reads as 1.
+typed_locale_() {
+    local name=$1 lang=$2 shown=$3 verdict=$4
+    start_shell 80 25 "$lang"
+    run_program
+    expect_text "$name" "Q[l/s]=?" || return
+    tm send-keys -t t -l '1è50'
+    tm send-keys -t t Left Left BSpace
+    expect_text "$name" "Q[l/s]=? $shown" || return
+    tm send-keys -t t Enter
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text "$name" "$verdict" || return
+    tm send-keys -t t C-c
+    expect_restored "$name" 130 && pass
+}
+
 # Every way out leaves the terminal as it was found.
 way_out_() {
     local name=$1 status=$2
@@ -296,6 +321,7 @@ way_out() { selected way_out && way_out_ "$@"; }
 suspend_resume() { selected suspend_resume && suspend_resume_; }
 resize_follows() { selected resize_follows && resize_follows_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
+typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
 dialogue_screens worked_example_80x25 80 25
 dialogue_screens worked_example_50x16 50 16
@@ -306,11 +332,20 @@ key_family xterm-application "1b 4f 48" "1b 4f 46" "1b 4f 44" "1b 5b 33 7e" 08
 key_family vt220-tmux-screen "1b 5b 31 7e" "1b 5b 34 7e" "1b 5b 44" "1b 5b 33 7e" 7f
 key_family rxvt "1b 5b 37 7e" "1b 5b 38 7e" "1b 5b 44" "1b 5b 33 7e" 7f
 key_family modified-xterm "1b 5b 31 3b 32 48" "1b 5b 31 3b 32 46" "1b 5b 31 3b 32 44" "1b 5b 33 3b 32 7e" 7f
+typed_locale locale-not-installed xx_XX.UTF-8 "150" "Q/A= 0.6 m/s > u= 0.3 m/s"
+typed_locale no-locale - "1?50" "Q/A= 0.004 m/s < u= 0.3 m/s"
 way_out C-c 130
 way_out 'C-\' 131
 way_out TERM 143
 way_out HUP 129
 way_out SEGV 139
+way_out USR1 138
+way_out USR2 140
+way_out ALRM 142
+way_out PIPE 141
+way_out VTALRM 154
+way_out XCPU 152
+way_out RTMIN 162
 suspend_resume
 resize_follows
 alt_keypad

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/terminal_console.h"
 
 using platform::CharCell;
@@ -38,7 +39,7 @@ protected:
         ASSERT_TRUE(terminal->getScreenBufferInfo(info));
         EXPECT_EQ(info.size.x, 20);
         EXPECT_EQ(info.size.y, 5);
-        EXPECT_EQ(sent(), "\x1b=\x1b[6n");
+        EXPECT_EQ(sent(), "\x1b=\x1b[?1036h\x1b[6n");
     }
     void TearDown() override {
         terminal->shutdown();
@@ -167,6 +168,74 @@ TEST(TerminalOutput, WithoutOutputProcessingTheNextRowTakesCrLf) {
     char bytes[64];
     ssize_t n = read(master, bytes, sizeof bytes);
     EXPECT_EQ(std::string(bytes, size_t(std::max<ssize_t>(n, 0))), "\x1b[1;1Ha\r\n");
+    close(noInput);
+    close(master);
+    close(slave);
+}
+
+TEST_F(TerminalOutputTest, RestoringPutsBackHowKeysAreReported) {
+    terminal->shutdown();
+    EXPECT_EQ(sent(), "\x1b>\x1b[?1036l") << "the numeric keypad, Alt as the terminal had it by default";
+}
+
+TEST(TerminalLocale, UnicodeIsToldFromTheLocaleOrItsName) {
+    for (auto [name, utf8] : {std::pair{"it_IT.UTF-8", true}, {"C.utf8", true}, {"en_US.UTF-8@euro", true},
+                              {"de_DE.utf-8", true}, {"C", false}, {"POSIX", false}, {"", false},
+                              {"it_IT.ISO-8859-1", false}, {"it_IT@euro", false}, {"x.UTF-16", false}})
+        EXPECT_EQ(platform::terminal::localeNameIsUtf8(name), utf8) << name;
+
+    const struct {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        bool utf8;
+    } environments[] = {
+        {nullptr, nullptr, "xx_XX.UTF-8", true},  // not installed: its name says it
+        {nullptr, nullptr, "C.UTF-8", true},
+        {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "C", false},
+        {"C", nullptr, "xx_XX.UTF-8", false},  // LC_ALL comes first
+        {nullptr, "xx_XX.UTF-8", "C", true},
+        {"", "", "xx_XX.UTF-8", true},  // empty variables do not count
+    };
+    for (const auto& e : environments) {
+        auto set = [](const char* variable, const char* value) {
+            if (value)
+                setenv(variable, value, 1);
+            else
+                unsetenv(variable);
+        };
+        set("LC_ALL", e.lcAll);
+        set("LC_CTYPE", e.lcCtype);
+        set("LANG", e.lang);
+        EXPECT_EQ(platform::terminal::localeIsUtf8(), e.utf8)
+            << (e.lcAll ? e.lcAll : "-") << " " << (e.lcCtype ? e.lcCtype : "-") << " " << (e.lang ? e.lang : "-");
+    }
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", "C.UTF-8", 1);
+}
+
+// Outside UTF-8 a byte of the code page that is not printable ASCII shows
+// as "?": one cell, whatever the terminal's own character set.
+TEST(TerminalOutput, WithoutUnicodeEveryByteIsOnePrintableCharacter) {
+    struct winsize size = {5, 20, 0, 0};
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    setenv("LANG", "C", 1);
+    int noInput = ::open("/dev/null", O_RDONLY);
+    {
+        TerminalConsole terminal(noInput, slave);
+        std::vector<CharCell> cells;
+        for (unsigned char c : std::string("a\x8a\x9b\x1b\x7f" "b")) cells.push_back(CharCell{c, 7});
+        terminal.writeOutput(cells.data(), int(cells.size()), Coord{0, 0});
+        terminal.setCursorPosition(Coord{6, 0});
+        terminal.flush();
+    }
+    setenv("LANG", "C.UTF-8", 1);
+    char bytes[64];
+    ssize_t n = read(master, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, size_t(std::max<ssize_t>(n, 0))), "\x1b[1;1Ha????b");
     close(noInput);
     close(master);
     close(slave);

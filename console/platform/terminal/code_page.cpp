@@ -1,5 +1,12 @@
 #include "console/platform/terminal/code_page.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace platform::terminal {
 
 namespace {
@@ -69,6 +76,29 @@ void appendUtf8(std::string& out, uint32_t c) {
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     }
+}
+
+bool localeNameIsUtf8(const char* name) {
+    const char* codeset = name != nullptr ? std::strchr(name, '.') : nullptr;
+    if (codeset == nullptr) return false;
+    ++codeset;
+    size_t length = std::strcspn(codeset, "@");
+    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) || (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+}
+
+bool localeIsUtf8() {
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
+    if (locale != locale_t(nullptr)) {
+        const char* codeset = nl_langinfo_l(CODESET, locale);
+        bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
+        freelocale(locale);
+        return utf8;
+    }
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name != nullptr && *name != '\0') return localeNameIsUtf8(name);
+    }
+    return false;
 }
 
 }  // namespace platform::terminal

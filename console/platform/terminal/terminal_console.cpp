@@ -1,9 +1,6 @@
 #include "console/platform/terminal/terminal_console.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -32,15 +29,6 @@ constexpr int kCursorReplyTimeoutMs = 500;
 int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-bool localeIsUtf8() {
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr));
-    if (locale == locale_t(nullptr)) return false;
-    const char* codeset = nl_langinfo_l(CODESET, locale);
-    bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
-    freelocale(locale);
-    return utf8;
 }
 
 // OPOST with ONLCR: the terminal's driver sends CR LF for every LF.
@@ -202,10 +190,12 @@ void TerminalConsole::moveTo(int x, int y) {
 }
 
 void TerminalConsole::appendCell(uint8_t byte) {
+    // Without UTF-8 only printable ASCII goes out as it is: the terminal's
+    // own character set is unknown, and bytes 128..159 are controls in many.
     if (utf8_)
         appendUtf8(out_, glyphOfByte(byte));
     else
-        out_ += (byte < 0x20 || byte == 0x7F) ? '?' : char(byte);
+        out_ += (byte < 0x20 || byte >= 0x7F) ? '?' : char(byte);
     if (++physical_.x >= columns_) physicalKnown_ = false;  // the terminal waits to wrap
     if (out_.size() >= kWriteThreshold) {
         writeToTerminal(out_);
@@ -296,10 +286,9 @@ bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
     if (handle != Handle::Input || !inputIsTerminal_) return false;
     if (!enterKeyMode((mode & kProcessedInput) != 0)) return false;
     if (outputIsTerminal_) {
-        // "ESC =" (DECKPAM): keypad keys send their own sequences, so that
-        // Alt with keypad digits can be told from the digit keys.
-        writeToTerminal("\x1b=");
-        noteKeypadModeSet();
+        writeToTerminal(out_);  // what is gathered goes first
+        out_.clear();
+        setKeyReporting();
     }
     return true;
 }

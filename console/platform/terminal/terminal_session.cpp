@@ -22,7 +22,16 @@ struct termios foundMode;
 struct termios keyMode;
 volatile sig_atomic_t modeChanged = 0;
 volatile sig_atomic_t cursorHidden = 0;
-volatile sig_atomic_t keypadModeSet = 0;
+volatile sig_atomic_t keyReportingSet = 0;
+
+// How the terminal reports keys while the program runs: "ESC =" (DECKPAM),
+// the application keypad, in which keypad keys send sequences of their own
+// (so that Alt with keypad digits can be told from the digit keys); and
+// "CSI ? 1036 h", xterm's metaSendsEscape: Alt with a key as ESC and the key,
+// instead of the key's character with its eighth bit set.
+constexpr char kKeyReportingOn[] = "\x1b=\x1b[?1036h";
+// The terminals' defaults again: "ESC >" (DECKPNM) and "CSI ? 1036 l".
+constexpr char kKeyReportingOff[] = "\x1b>\x1b[?1036l";
 
 void writeAll(const char* bytes, size_t count) {
     while (count > 0) {
@@ -94,8 +103,7 @@ void stopForShell() {
 // `fg`: the editor's mode again, and a redraw by the program's thread.
 void resume() {
     if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
-    // "ESC =" (DECKPAM): application keypad mode.
-    if (keypadModeSet) writeAll("\x1b=", 2);
+    if (keyReportingSet) writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
     if (sessionCallbacks.resumed) sessionCallbacks.resumed();
 }
 
@@ -116,9 +124,34 @@ void* receiveSignals(void*) {
     return nullptr;
 }
 
-void onCrash(int sig) {
+// Every other signal whose default action ends the process: crashes
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP), signals of
+// the writing thread (SIGPIPE, SIGXFSZ) and the rest (timers, SIGUSR1,
+// SIGUSR2, SIGXCPU, SIGIO, SIGPWR, the real-time signals). The terminal is
+// put back and the signal ends the process as it would have.
+void onFatalSignal(int sig) {
     restoreTerminal();
     raise(sig);  // the handler was reset to the default on entry
+}
+
+void catchFatalSignals() {
+    struct sigaction fatal = {};
+    fatal.sa_handler = onFatalSignal;
+    fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&fatal.sa_mask);
+    auto catchOne = [&](int sig) {
+        struct sigaction found;
+        // A signal ignored from the start stays ignored (nohup, a SIGPIPE
+        // that the caller wants reported as a failed write).
+        if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler != SIG_IGN) sigaction(sig, &fatal, nullptr);
+    };
+    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP, SIGPIPE, SIGXFSZ, SIGALRM, SIGVTALRM,
+                    SIGPROF, SIGUSR1, SIGUSR2, SIGXCPU})
+        catchOne(sig);
+#ifdef __linux__  // signals whose default ends the process on Linux only
+    for (int sig : {SIGIO, SIGPWR, SIGSTKFLT}) catchOne(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchOne(sig);
+#endif
 }
 
 }  // namespace
@@ -134,11 +167,7 @@ void startSession(int inFd, int outFd, SessionCallbacks callbacks) {
         pthread_detach(thread);
     else
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    struct sigaction crash = {};
-    crash.sa_handler = onCrash;
-    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-    sigemptyset(&crash.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &crash, nullptr);
+    catchFatalSignals();
 }
 
 bool enterKeyMode(bool interruptKeys) {
@@ -161,14 +190,17 @@ bool enterKeyMode(bool interruptKeys) {
 
 bool interruptKeysOn() { return !modeChanged || (keyMode.c_lflag & ISIG); }
 
-void noteKeypadModeSet() { keypadModeSet = 1; }
+void setKeyReporting() {
+    writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
+    keyReportingSet = 1;
+}
 
 void noteCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
 
 void restoreTerminal() {
-    // "ESC [ ? 25 h" shows the cursor (DECTCEM); "ESC >" is the numeric keypad mode (DECKPNM).
+    // "ESC [ ? 25 h" shows the cursor (DECTCEM).
     if (cursorHidden) writeAll("\x1b[?25h", 6);
-    if (keypadModeSet) writeAll("\x1b>", 2);
+    if (keyReportingSet) writeAll(kKeyReportingOff, sizeof kKeyReportingOff - 1);
     if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
 }
 

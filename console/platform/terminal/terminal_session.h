@@ -30,8 +30,9 @@ void startSession(int inputFd, int outputFd, SessionCallbacks callbacks);
 // saves the mode to restore.
 bool enterKeyMode(bool interruptKeys);
 bool interruptKeysOn();
-// The application keypad mode, in which keypad keys are told apart.
-void noteKeypadModeSet();
+// Asks the terminal to report keys as the key decoder reads them best (the
+// application keypad, Alt as an ESC prefix), until the terminal is restored.
+void setKeyReporting();
 void noteCursorHidden(bool hidden);
 
 // Puts the terminal back as it was found. Safe inside a signal handler.
