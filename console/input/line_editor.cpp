@@ -52,16 +52,14 @@ void moveCursorTo(int row, int column, int visibility) {
     if (row < 1 || setCursor(row, column, visibility).status != 0) keepCursor(visibility);
 }
 
-void waitForKey() {
-    flushPlain();
-    while (!keyAvailable()) platform::console().waitForInput(25);
-}
-
 class LineEditor {
 public:
     std::string run();
 
 private:
+    void waitForKey();
+    void followResize(int oldWidth);
+    void writeBlanks(int64_t count);
     void handleKey(int code);
     void insert(const char* bytes, size_t count);
     void remove(size_t at, size_t count);
@@ -80,6 +78,74 @@ void LineEditor::readCursor() {
     row = cursor.row;
 }
 
+// Waits for a key; a view that changed its size meanwhile gets the line
+// again at once, laid out for the new size.
+void LineEditor::waitForKey() {
+    flushPlain();
+    for (;;) {
+        bool available = keyAvailable();
+        readView();
+        ViewExtent size = viewSize();
+        if (size.columns != width || size.rows != height) {
+            int oldWidth = width;
+            width = size.columns;
+            height = size.rows;
+            followResize(oldWidth);
+            keepCursor(1);
+        }
+        if (available) return;
+        platform::console().waitForInput(25);
+    }
+}
+
+// The view has a new size: the console kept the cells from the top-left
+// corner (less any top rows it gave up to keep the cursor's row on the
+// screen), so the line shows cut or laid out for the old width. It is
+// written again from where it began, wrapping at the new width, over what
+// is left of its old layout; a line that began beyond the new right edge
+// begins on the next row.
+void LineEditor::followResize(int oldWidth) {
+    const int64_t len = int64_t(line.size()), at = int64_t(idx);
+    CellPosition start = offsetPosition(row, column, -at, oldWidth);
+    CellPosition end = offsetPosition(row, column, len - at, oldWidth);
+    const int rowBefore = row;
+    readCursor();
+    const int moved = row - rowBefore;  // rows the console gave up
+    keepCursor(0);
+    row = start.row + moved;
+    column = start.column;
+    int lastRow = std::min(end.row + moved, height);
+    if (row < 1) {  // the line began above the view: it begins at its top now
+        row = 1;
+        column = 1;
+    }
+    if (column > width) {  // the next row, scrolling at the bottom
+        column = width;
+        moveCursorBy(1);
+        int rowsScrolled = row - std::min(row, height);
+        readCursor();
+        lastRow -= rowsScrolled;
+    }
+    moveCursorTo(row, column, -1);
+    writeBlanks(int64_t(lastRow - row) * width + (width - column + 1));
+    moveCursorTo(row, column, -1);
+    writeConsole(line.data(), line.size(), 0);
+    if (len > 0) {
+        CellPosition last = offsetPosition(row, column, len - 1, width);
+        row -= std::max(0, last.row - height);
+    }
+    moveCursorBy(at);
+}
+
+void LineEditor::writeBlanks(int64_t count) {
+    static const char blanks[] = "                                                                ";
+    for (int64_t left = count; left > 0;) {
+        size_t chunk = size_t(std::min<int64_t>(left, int64_t(sizeof blanks - 1)));
+        writeConsole(blanks, chunk, 0);
+        left -= int64_t(chunk);
+    }
+}
+
 std::string LineEditor::run() {
     ViewExtent size = viewSize();
     width = size.columns;
@@ -89,6 +155,7 @@ std::string LineEditor::run() {
     for (;;) {
         readCursor();
         waitForKey();
+        readCursor();
         std::string text = readKeyText();
         if (text.empty()) continue;
         int code = text.size() == 2 ? uint8_t(text[1]) * 256 + 255 : uint8_t(text[0]);
@@ -199,12 +266,7 @@ void LineEditor::remove(size_t at, size_t count) {
     keepCursor(0);
     line.erase(at, count);
     writeConsole(line.data() + at, line.size() - at, 0);
-    static const char blanks[] = "                                                                ";
-    for (size_t left = count; left > 0;) {
-        size_t chunk = std::min(left, sizeof blanks - 1);
-        writeConsole(blanks, chunk, 0);
-        left -= chunk;
-    }
+    writeBlanks(int64_t(count));
     moveCursorTo(row, column, -1);
 }
 

@@ -311,6 +311,52 @@ resize_follows_() {
     expect_restored resize 0 && pass
 }
 
+# Polls until a row of the screen is exactly the text (up to 10 s).
+wait_row() {
+    local i
+    for i in $(seq 400); do
+        screen | grep -qxF -- "$1" && return 0
+        sleep 0.025
+    done
+    return 1
+}
+expect_row() { wait_row "$2" || { fail "$1: no row '$2' on the screen"; return 1; }; }
+
+# Answers typed across resizes: after a narrowing the answer shows whole on
+# the row after the cut prompt and the keys typed next land after it; after
+# a widening an answer that wrapped shows on one row again, and the dialogue
+# goes on with the values typed.
+resize_typing_() {
+    local zeros=000000000000000000000000000000000000000000
+    start_shell 80 25
+    run_program
+    expect_text resize-typing "Q[l/s]=?" || return
+    answer 150
+    expect_text resize-typing "u[m/s]=?" || return
+    resize_to 40 10 || return
+    tm send-keys -t t -l 0.3
+    expect_row resize-typing "0.3" || return
+    resize_to 80 25 || return
+    expect_row resize-typing "0.3" || return
+    tm send-keys -t t -l 5
+    expect_row resize-typing "0.35" || return
+    tm send-keys -t t Enter
+    expect_text resize-typing "B[m]=?" || return
+    resize_to 40 10 || return
+    tm send-keys -t t -l "0.5$zeros"
+    expect_row resize-typing "0.5${zeros:0:37}" || return
+    resize_to 80 25 || return
+    expect_row resize-typing "0.5$zeros" || return
+    tm send-keys -t t Home
+    tm send-keys -t t -l 1
+    expect_row resize-typing "10.5$zeros" || return
+    tm send-keys -t t Enter
+    answer 0.5
+    expect_text resize-typing "Q/A= 0.02857143 m/s < u= 0.35 m/s" || return
+    tm send-keys -t t C-c
+    expect_restored resize-typing 130 && pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -320,6 +366,7 @@ key_family() { selected key_family && key_family_ "$@"; }
 way_out() { selected way_out && way_out_ "$@"; }
 suspend_resume() { selected suspend_resume && suspend_resume_; }
 resize_follows() { selected resize_follows && resize_follows_; }
+resize_typing() { selected resize_typing && resize_typing_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
@@ -348,6 +395,7 @@ way_out XCPU 152
 way_out RTMIN 162
 suspend_resume
 resize_follows
+resize_typing
 alt_keypad
 
 echo "terminal tests: $passed passed, $failed failed"

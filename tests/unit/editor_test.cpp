@@ -179,3 +179,48 @@ TEST_F(EditorTest, ATargetAboveTheViewIsRefused) {
         EXPECT_EQ(seen[1].y, seen[0].y);
     }
 }
+
+// The view changes its size while a line is being typed: the line shows
+// whole again at once, where it began, and the keys that follow act on it
+// where it now stands.
+TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
+    const struct {
+        const char* name;
+        int widthBefore, widthAfter;
+        std::string prompt;
+        std::string typedBefore;
+        Keys keysAfter;
+        std::string line;
+        Rows shownAtResize;  // before any further key
+        Rows rows;           // after Enter
+    } cases[] = {
+        {"widening", 10, 20, "P>", "abcdefghijk", text("X"), "abcdefghijkX",
+         {"P>abcdefghijk", "", "", ""}, {"P>abcdefghijkX", "", "", ""}},
+        {"narrowing", 20, 10, "P>", "abcdefghijklmn", keys({kHome}) + text("Y"), "Yabcdefghijklmn",
+         {"P>abcdefgh", "ijklmn", "", ""}, {"P>Yabcdefg", "hijklmn", "", ""}},
+        {"a prompt cut by the new width", 20, 10, "PROMPT>>>>>>", "ab", keys({kLeft, kBackspace}) + text("c"), "cb",
+         {"PROMPT>>>>", "ab", "", ""}, {"PROMPT>>>>", "cb", "", ""}},
+    };
+    for (const auto& c : cases) {
+        resetConsoleLayer();
+        con.resize(c.widthBefore, 4, 4);
+        for (int y = 0; y < 4; ++y) con.putText(0, y, std::string(size_t(c.widthBefore), ' '));
+        con.putText(0, 0, c.prompt);
+        con.setCursorPosition({int16_t(c.prompt.size()), 0});
+        type(c.typedBefore);
+        int idle = 0;
+        Rows shown;
+        con.onIdle = [&](platform::MemoryConsole& m) {
+            if (idle++ == 0) {
+                m.resize(c.widthAfter, 4, 4);
+                return;
+            }
+            shown = m.windowRows();
+            for (const KeyEvent& k : c.keysAfter) m.queueKey(k);
+            m.queueKey(key(platform::kVkReturn, 28, 13));
+        };
+        EXPECT_EQ(editLine(), c.line) << c.name;
+        EXPECT_EQ(shown, c.shownAtResize) << c.name;
+        EXPECT_EQ(rows(), c.rows) << c.name;
+    }
+}
