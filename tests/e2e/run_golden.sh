@@ -6,6 +6,10 @@
 #   run_golden.sh PROGRAM FOLDER           compare
 #   run_golden.sh PROGRAM FOLDER --write   write the expected files anew
 set -u
+if [ $# -lt 2 ]; then
+    echo "usage: $0 PROGRAM FOLDER [--write]" >&2
+    exit 2
+fi
 program=$1 folder=$2 mode=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
