@@ -4,9 +4,14 @@
 //                               the terminal, the printable ones among them,
 //                               write(2) calls (counted with strace)
 //   pty_bench PROGRAM latency   key-to-echo latency, median and 99th percentile
-//   pty_bench PROGRAM idle      CPU used while waiting at a prompt for 10 s
+//   pty_bench PROGRAM idle      CPU used while waiting at a prompt for 10 s,
+//                               from the run times of all its threads
 //   pty_bench PROGRAM paste     time to take a paste of 100 000 characters
+//   pty_bench PROGRAM stream    a redirected run of 50 000 refused sections
+//                               against plain_printer (built beside this
+//                               benchmark): time, ratio, write(2) calls
 // With PTY_BENCH_KEEP=FILE, `output` also keeps the terminal's bytes in FILE.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -191,11 +197,20 @@ int latencyFigures(const std::string& program) {
     return 0;
 }
 
-// Time the process has run on a CPU, from /proc/PID/schedstat (nanoseconds).
+// Time all the threads of the process have run on a CPU, from
+// /proc/PID/task/TID/schedstat (nanoseconds, exact, unlike clock ticks).
 double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     double nanoseconds = 0;
-    in >> nanoseconds;
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    while (struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+        double thread = 0;
+        if (in >> thread) nanoseconds += thread;
+    }
+    closedir(dir);
     return nanoseconds / 1e9;
 }
 
@@ -207,7 +222,7 @@ int idleFigures(const std::string& program) {
     while (msSince(start) < 10000) t.pump(100);
     double used = cpuSeconds(t.pid) - before;
     double seconds = msSince(start) / 1000;
-    std::printf("idle at a prompt for %.1f s: %.4f s of CPU, %.4f %% of one core (target <= 0.1 %%)\n", seconds, used,
+    std::printf("idle at a prompt for %.1f s: %.6f s of CPU, %.3f %% of one core (target <= 0.05 %%)\n", seconds, used,
                 100 * used / seconds);
     kill(t.pid, SIGTERM);
     finish(t);
@@ -233,14 +248,85 @@ int pasteFigures(const std::string& program) {
     return echoed && next ? 0 : 1;
 }
 
+// Runs `command` with standard input and output redirected to files; the
+// wall-clock seconds it took, or -1 when it failed.
+double timedRun(const std::vector<std::string>& command, const std::string& in, const std::string& out) {
+    auto start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int input = open(in.c_str(), O_RDONLY), output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(input, 0);
+        dup2(output, 1);
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    double seconds = msSince(start) / 1000;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+double bestOf(int runs, const std::vector<std::string>& command, const std::string& in, const std::string& out) {
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        double seconds = timedRun(command, in, out);
+        if (seconds < 0) return -1;
+        if (best < 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
+int streamFigures(const std::string& program, const std::string& printer) {
+    constexpr int kSections = 50000, kRuns = 7;
+    std::string base = "/tmp/pty_bench_stream." + std::to_string(getpid());
+    std::string input = "150\n0.3\n";
+    for (int i = 0; i < kSections; ++i) input += "0.5\n0.5\n";
+    input += "1.3\n0.7\n0.45\n26\n\n\n\n";
+    std::ofstream(base + ".in", std::ios::binary) << input;
+    double programSeconds = bestOf(kRuns, {program}, base + ".in", base + ".program");
+    double printerSeconds = bestOf(kRuns, {printer}, base + ".in", base + ".printer");
+    std::string transcript = fileText(base + ".program");
+    bool same = transcript == fileText(base + ".printer");
+    long writes = -1;
+    if (system("command -v strace >/dev/null 2>&1") == 0 &&
+        timedRun({"strace", "-qq", "-f", "-e", "trace=write", "-o", base + ".trace", program}, base + ".in",
+                 base + ".out") >= 0) {
+        writes = 0;
+        std::ifstream trace(base + ".trace");
+        for (std::string line; std::getline(trace, line);)
+            if (line.find("write(1,") != std::string::npos) ++writes;
+    }
+    for (const char* suffix : {".in", ".program", ".printer", ".trace", ".out"}) std::remove((base + suffix).c_str());
+    std::printf("redirected run of %d refused sections: %zu bytes of answers, %zu bytes of transcript\n", kSections,
+                input.size(), transcript.size());
+    std::printf("the program: %.3f s, plain_printer: %.3f s (best of %d): ratio %.2f (target <= 1.5)\n",
+                programSeconds, printerSeconds, kRuns, programSeconds / printerSeconds);
+    std::printf("the same bytes: %s; write(2) calls to standard output: %ld (target < 1000)\n", same ? "yes" : "NO",
+                writes);
+    return same && programSeconds > 0 && printerSeconds > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste|stream\n", argv[0]);
         return 2;
     }
     std::string program = argv[1], what = argv[2];
+    if (what == "stream") {
+        std::string self = argv[0];
+        std::string folder = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
+        return streamFigures(program, folder + "/plain_printer");
+    }
     if (what == "output") return outputFigures(program);
     if (what == "latency") return latencyFigures(program);
     if (what == "idle") return idleFigures(program);

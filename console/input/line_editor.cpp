@@ -78,8 +78,8 @@ void LineEditor::readCursor() {
     row = cursor.row;
 }
 
-// Waits for a key; a view that changed its size meanwhile gets the line
-// again at once, laid out for the new size.
+// Waits for a key, sleeping until the console has something: input, or a
+// change of size, after which the line is laid out again at once.
 void LineEditor::waitForKey() {
     flushPlain();
     for (;;) {
@@ -94,7 +94,7 @@ void LineEditor::waitForKey() {
             keepCursor(1);
         }
         if (available) return;
-        platform::console().waitForInput(25);
+        platform::console().waitForInput(platform::kWaitUntilInput);
     }
 }
 

@@ -84,6 +84,8 @@ enum CtrlType : uint32_t {
 };
 using CtrlHandler = bool (*)(uint32_t ctrlType);
 
+inline constexpr int kWaitUntilInput = -1;
+
 // Input mode bit: the platform turns the interrupt keys into control
 // notifications instead of key events.
 inline constexpr uint32_t kProcessedInput = 0x1;
@@ -124,7 +126,10 @@ public:
     // was given, 0 when none is pending, -1 when the call fails.
     virtual int peekInput(InputRecord& record) = 0;
     virtual int readInput(InputRecord& record) = 0;
-    // Waits until console input arrives or `milliseconds` pass.
+    // Waits until console input arrives or `milliseconds` pass
+    // (WaitForSingleObject on the input handle); kWaitUntilInput waits
+    // with no limit. Events the console takes in itself, such as a change
+    // of the window's size, end the wait too.
     virtual void waitForInput(int milliseconds) = 0;
     // SetConsoleCtrlHandler: add or remove the one handler of the program.
     virtual bool setCtrlHandler(CtrlHandler handler, bool add) = 0;

@@ -4,6 +4,7 @@
 
 #include "console/keys/key_ring.h"
 #include "console/keys/key_source.h"
+#include "console/output/print.h"
 #include "tests/unit/console_fixture.h"
 
 using namespace console;
@@ -209,3 +210,18 @@ TEST(ConsoleLayerStart, SetsExtendedPrecisionAndNearestRoundingAndKeepsTheMasks)
     EXPECT_EQ(after & 0x3F, odd & 0x3F) << "exception masks as they were";
 }
 #endif
+
+// A notification may end the program: what a redirected output has gathered
+// is written out first, whatever the notification.
+TEST_F(KeySourceTest, NotificationsWriteOutTheGatheredOutput) {
+    con.outputIsConsole = false;
+    consoleInputHandle();
+    ASSERT_NE(con.ctrlHandler(), nullptr);
+    for (uint32_t type : {platform::kCtrlC, platform::kCtrlBreak, platform::kCtrlClose, platform::kCtrlShutdown}) {
+        con.rawOutput.clear();
+        printText("Q/A=", 4, 17);
+        EXPECT_EQ(con.rawOutput, "") << "gathered";
+        con.ctrlHandler()(type);
+        EXPECT_EQ(con.rawOutput, "Q/A=\r\n") << type;
+    }
+}

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -239,4 +242,15 @@ TEST(TerminalOutput, WithoutUnicodeEveryByteIsOnePrintableCharacter) {
     close(noInput);
     close(master);
     close(slave);
+}
+
+// A wait for input has no time limit: what the signal thread notes (a
+// resize, a return from a stop) ends it.
+TEST_F(TerminalOutputTest, ANoteFromTheSignalThreadEndsAWait) {
+    for (auto note : {&TerminalConsole::noteResize, &TerminalConsole::requestRedraw}) {
+        auto waited = std::async(std::launch::async, [&] { terminal->waitForInput(platform::kWaitUntilInput); });
+        std::thread([&] { ((*terminal).*note)(); }).join();
+        EXPECT_EQ(waited.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        waited.wait();
+    }
 }

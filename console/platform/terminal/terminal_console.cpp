@@ -1,6 +1,7 @@
 #include "console/platform/terminal/terminal_console.h"
 
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -95,6 +96,11 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
       decoder_(utf8_) {
     theTerminal = this;
+    int wakePipe[2];
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wakeRead_ = wakePipe[0];
+        wakeWrite_ = wakePipe[1];
+    }
     readSize();
     // Also for plain streams: the notifications then let the program write
     // out what it has gathered before it ends.
@@ -104,6 +110,24 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
 
 TerminalConsole::~TerminalConsole() {
     if (theTerminal == this) theTerminal = nullptr;
+    if (wakeRead_ >= 0) {
+        close(wakeRead_);
+        close(wakeWrite_);
+    }
+}
+
+void TerminalConsole::requestRedraw() {
+    redrawRequested_.store(true);
+    wake();
+}
+
+void TerminalConsole::noteResize() {
+    resizeNoted_.store(true);
+    wake();
+}
+
+void TerminalConsole::wake() {
+    if (wakeWrite_ >= 0) (void)!::write(wakeWrite_, "", 1);
 }
 
 // The terminal's size, read at every look. When it changed, the cells are
@@ -454,15 +478,20 @@ void TerminalConsole::waitForInput(int milliseconds) {
     followTerminal();
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
-    if (!inputIsTerminal_) {
-        sleep(uint32_t(milliseconds));
+    if (!inputIsTerminal_) {  // no console input will come
+        if (milliseconds > 0) sleep(uint32_t(milliseconds));
         return;
     }
+    // Until input, a note from the signal thread, or the decoder's next
+    // timeout (a lone ESC, a held Alt), whichever comes first.
     int64_t wait = milliseconds;
     int64_t expiry = decoder_.msUntilExpiry(nowMs());
-    if (expiry >= 0) wait = std::min(wait, expiry);
-    struct pollfd p = {inFd_, POLLIN, 0};
-    poll(&p, 1, int(wait));
+    if (expiry >= 0) wait = wait < 0 ? expiry : std::min(wait, expiry);
+    struct pollfd p[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    if (poll(p, wakeRead_ >= 0 ? 2 : 1, int(wait)) > 0 && (p[1].revents & POLLIN)) {
+        char drained[64];
+        while (::read(wakeRead_, drained, sizeof drained) > 0) {}
+    }
 }
 
 bool TerminalConsole::setCtrlHandler(CtrlHandler handler, bool add) {

@@ -52,9 +52,10 @@ public:
     // Writes what is gathered; at exit also puts the terminal back.
     void flush();
     void shutdown();
-    // Called from the signal thread after the program was continued.
-    void requestRedraw() { redrawRequested_.store(true); }
-    void noteResize() { resizeNoted_.store(true); }
+    // Called from the signal thread: the program was continued, the
+    // terminal's size changed. Either ends a wait for input.
+    void requestRedraw();
+    void noteResize();
 
 private:
     bool readSize();
@@ -65,6 +66,7 @@ private:
     void followTerminal();
     bool fillEvents();
     void writeToTerminal(const std::string& bytes);
+    void wake();
 
     int inFd_;
     int outFd_;
@@ -88,6 +90,8 @@ private:
     std::string out_;
     std::atomic<bool> redrawRequested_{false};
     std::atomic<bool> resizeNoted_{false};
+    int wakeRead_ = -1;  // a pipe that the signal thread writes to end a wait
+    int wakeWrite_ = -1;
 
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;
