@@ -307,8 +307,8 @@ int streamFigures(const std::string& program, const std::string& printer) {
     for (const char* suffix : {".in", ".program", ".printer", ".trace", ".out"}) std::remove((base + suffix).c_str());
     std::printf("redirected run of %d refused sections: %zu bytes of answers, %zu bytes of transcript\n", kSections,
                 input.size(), transcript.size());
-    std::printf("the program: %.3f s, plain_printer: %.3f s (best of %d): ratio %.2f (target <= 1.5)\n",
-                programSeconds, printerSeconds, kRuns, programSeconds / printerSeconds);
+    std::printf("the program: %.3f s, plain_printer: %.3f s (best of %d): ratio %.2f (target <= 1.5)\n", programSeconds,
+                printerSeconds, kRuns, programSeconds / printerSeconds);
     std::printf("the same bytes: %s; write(2) calls to standard output: %ld (target < 1000)\n", same ? "yes" : "NO",
                 writes);
     return same && programSeconds > 0 && printerSeconds > 0 ? 0 : 1;

@@ -65,14 +65,14 @@ void showBanner() {
 bool checkSection(Quantities& q) {
     rule(59, kLine);
     say("Verifica della velocita' nella sezione di riduzione Q/A < u", kLine);
-    while (sectionVelocity(q.Q, q.A) > q.u) {
+    while (sectionTooFast(q.Q, q.A, q.u)) {
         if (console::inputExhausted()) return false;
         ask("Larghezza utile del dissabbiatore B[m]=", q.B);
         ask("Altezza utile del dissabbiatore H[m]=", q.H);
         q.A = usefulArea(q.H, q.B);
         say(" ", kLine);
-        q.QA = float(sectionVelocity(q.Q, q.A));
-        bool tooFast = sectionVelocity(q.Q, q.A) > q.u;
+        q.QA = sectionVelocity(q.Q, q.A);
+        bool tooFast = sectionTooFast(q.Q, q.A, q.u);
         say("Q/A=", kThen);
         show(q.QA, kThen);
         say(tooFast ? " m/s > u=" : " m/s < u=", kThen);

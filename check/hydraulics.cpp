@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "check/extended.h"
+
 namespace check {
 
 namespace {
@@ -28,16 +30,23 @@ constexpr double kTwoDouble = 2.0;
 Extended x(float value) { return Extended(value); }
 Extended x(double value) { return Extended(value); }
 
+// (0.001 x Q) / A, unrounded.
+Extended unroundedSectionVelocity(float inflow, float area) { return (x(kThousandth) * x(inflow)) / x(area); }
+
 }  // namespace
 
-Extended sectionVelocity(float inflow, float area) { return (x(kThousandth) * x(inflow)) / x(area); }
+float sectionVelocity(float inflow, float area) { return float(unroundedSectionVelocity(inflow, area)); }
+
+bool sectionTooFast(float inflow, float area, float velocity) {
+    return unroundedSectionVelocity(inflow, area) > x(velocity);
+}
 
 float usefulArea(float height, float width) { return float(x(height) * x(width)); }
 
 float settlingVelocity(float diameter, float specificWeight, float dragCoefficient) {
     Extended numerator =
         ((((x(kFour) * x(specificWeight)) * x(kThousand)) - x(kWaterWeight)) * x(diameter)) * x(kThousandth);
-    return float(std::sqrt(numerator / (x(dragCoefficient) * x(kThreeThousand))));
+    return float(sqrt(numerator / (x(dragCoefficient) * x(kThreeThousand))));
 }
 
 float reynoldsNumber(float diameter, float settling) { return float((x(diameter) * x(settling)) * x(kThousand)); }
@@ -54,7 +63,7 @@ float dragFromReynolds(float reynolds) {
 }
 
 bool dragStillChanging(float dragCoefficient, float nextDragCoefficient) {
-    return std::fabs(x(dragCoefficient) - x(nextDragCoefficient)) > x(kTolerance);
+    return fabs(x(dragCoefficient) - x(nextDragCoefficient)) > x(kTolerance);
 }
 
 float movingSettlingVelocity(float settling, float velocity, float height) {
@@ -67,7 +76,9 @@ float firstLength(float velocity, float height, float movingSettling) {
 
 float settlingTime(float height, float movingSettling) { return float(x(height) / x(movingSettling)); }
 
-float travelTime(float length, float inflow, float area) { return float(x(length) / sectionVelocity(inflow, area)); }
+float travelTime(float length, float inflow, float area) {
+    return float(x(length) / unroundedSectionVelocity(inflow, area));
+}
 
 float shortenedLength(float length) { return float(x(length) - x(kStep)); }
 

@@ -7,10 +7,10 @@
 
 namespace check {
 
-using Extended = long double;  // 64-bit significand
-
-// (0.001 x Q) / A, in m/s, unrounded.
-Extended sectionVelocity(float inflow, float area);
+// Q/A = (0.001 x Q) / A, in m/s, stored.
+float sectionVelocity(float inflow, float area);
+// True when (0.001 x Q) / A, unrounded, exceeds u.
+bool sectionTooFast(float inflow, float area, float velocity);
 // A = H x B.
 float usefulArea(float height, float width);
 // W = sqrt(((4 GS 1000 - 9.81) D 0.001) / (CD 3000)), in m/s.

@@ -1,7 +1,5 @@
 #include "console/keys/lifecycle.h"
 
-#include <limits>
-
 #include "console/input/input_source.h"
 #include "console/keys/key_source.h"
 #include "console/output/plain_output.h"
@@ -12,10 +10,6 @@
 #include <fpu_control.h>
 #include <xmmintrin.h>
 #endif
-
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "dissabbiatore computes in the x87 extended format: long double must have a 64-bit significand "
-              "(build for x86-64 or x86 with GCC or Clang)");
 
 namespace console {
 

@@ -1,7 +1,10 @@
 // Runs the program on random redirected inputs and checks that every run
-// ends within a second, with status 0 and nothing on standard error, or
-// with status 1 and one of the messages for input that ran out.
-//   random_runs PROGRAM [RUNS] [SEED]
+// ends within a time limit (a second unless told), with status 0 and
+// nothing on standard error, or with status 1 and one of the messages for
+// input that ran out. With a reference (another build of the program, for
+// another platform or arithmetic), every run must also give the
+// reference's bytes and status.
+//   random_runs PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -70,18 +74,38 @@ std::string randomInput(std::mt19937_64& rng) {
 struct Outcome {
     int status = -1;  // exit status, or 128 + signal
     bool timedOut = false;
+    std::string output;
     std::string errors;
     double seconds = 0;
 };
 
-Outcome runOnce(const char* program, const std::string& input) {
+std::string outputFile() {
+    static std::string path = [] {
+        char name[] = "/tmp/random_runs.XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY);
+    char buffer[65536];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    if (fd >= 0) close(fd);
+    return text;
+}
+
+Outcome runOnce(const char* program, const std::string& input, double limit) {
     Outcome outcome;
     int in[2], err[2];
     if (pipe(in) != 0 || pipe(err) != 0) return outcome;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile().c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, err[0]);
@@ -105,7 +129,7 @@ Outcome runOnce(const char* program, const std::string& input) {
     char buffer[4096];
     for (;;) {
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        int left = int((1.0 - elapsed) * 1000);
+        int left = int((limit - elapsed) * 1000);
         struct pollfd p = {err[0], POLLIN, 0};
         if (left <= 0 || poll(&p, 1, left) == 0) {
             outcome.timedOut = true;
@@ -120,8 +144,9 @@ Outcome runOnce(const char* program, const std::string& input) {
     int status = 0;
     waitpid(pid, &status, 0);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (outcome.seconds > 1.0) outcome.timedOut = true;
+    if (outcome.seconds > limit) outcome.timedOut = true;
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.output = fileText(outputFile());
     return outcome;
 }
 
@@ -133,24 +158,46 @@ void show(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [SEED]\n", argv[0]);
+    const char* reference = nullptr;
+    double limit = 1.0;
+    std::vector<const char*> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--reference" && i + 1 < argc)
+            reference = argv[++i];
+        else if (a == "--limit" && i + 1 < argc)
+            limit = std::atof(argv[++i]);
+        else
+            positional.push_back(argv[i]);
+    }
+    if (positional.empty() || limit <= 0) {
+        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS]\n", argv[0]);
         return 2;
     }
-    long runs = argc > 2 ? std::atol(argv[2]) : 300;
-    unsigned long seed = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 20261222;
+    const char* program = positional[0];
+    long runs = positional.size() > 1 ? std::atol(positional[1]) : 300;
+    unsigned long seed = positional.size() > 2 ? std::strtoul(positional[2], nullptr, 10) : 20261222;
+    long compared = 0;
     std::mt19937_64 rng(seed);
     long passed = 0, failed = 0;
     double slowest = 0;
     std::string slowestInput;
     for (long i = 0; i < runs; ++i) {
         std::string input = randomInput(rng);
-        Outcome o = runOnce(argv[1], input);
+        Outcome o = runOnce(program, input, limit);
         if (o.seconds > slowest) {
             slowest = o.seconds;
             slowestInput = input;
         }
         bool ok = !o.timedOut && ((o.status == 0 && o.errors.empty()) || (o.status == 1 && ranOutMessage(o.errors)));
+        if (ok && reference) {
+            Outcome r = runOnce(reference, input, limit);
+            ++compared;
+            if (r.output != o.output || r.errors != o.errors || r.status != o.status) {
+                ok = false;
+                std::printf("run %ld: the reference gave %zu other bytes, status %d, ", i, r.output.size(), r.status);
+            }
+        }
         if (ok) {
             ++passed;
             continue;
@@ -163,6 +210,8 @@ int main(int argc, char** argv) {
     }
     std::printf("slowest run: %.3f s (seed %lu), input: ", slowest, seed);
     show(slowestInput);
+    if (reference) std::printf("the same bytes as %s: %ld runs compared\n", reference, compared);
     std::printf("random runs: %ld passed, %ld failed\n", passed, failed);
+    std::remove(outputFile().c_str());
     return failed == 0 ? 0 : 1;
 }

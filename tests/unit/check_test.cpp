@@ -34,11 +34,14 @@ TEST(Hydraulics, DragCoefficientFromTheReynoldsNumber) {
 }
 
 TEST(Hydraulics, TheSectionTestUsesTheUnroundedQuotient) {
-    EXPECT_FALSE(sectionVelocity(300.0f, 1.0f) > Extended(0.3f));
+    EXPECT_FALSE(sectionTooFast(300.0f, 1.0f, 0.3f));
     // 0.15 / 0.49999997 lies above the single 0.3 but rounds to it.
     const float area = usefulArea(0.49999997f, 1.0f);
-    EXPECT_EQ(float(sectionVelocity(150.0f, area)), 0.3f);
-    EXPECT_TRUE(sectionVelocity(150.0f, area) > Extended(0.3f));
+    EXPECT_EQ(sectionVelocity(150.0f, area), 0.3f);
+    EXPECT_TRUE(sectionTooFast(150.0f, area, 0.3f));
+    // 1 / 1 is 1 exactly, but 0.001 is a double a little above 1/1000, and
+    // only the extended format keeps its product with 1000 above 1.
+    EXPECT_TRUE(sectionTooFast(1000.0f, 1.0f, 1.0f));
 }
 
 std::string shown(float value) {

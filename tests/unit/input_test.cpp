@@ -179,10 +179,16 @@ TEST_F(NumberInputTest, AByteOrderMarkAtTheStartIsPassedOver) {
         float first;
         float second;
     } cases[] = {
-        {"\xEF\xBB\xBF" "150\n2\n", 0, 150, 2},
-        {"\xEF\xBB\xBF" "150\n2\n", 1, 150, 2},  // the mark arrives a byte at a time
-        {"150\n\xEF\xBB\xBF" "2\n", 0, 150, 0},  // only at the start
-        {"\xEF\xBB", 0, 0, 0},                   // a part of a mark is no mark
+        {"\xEF\xBB\xBF"
+         "150\n2\n",
+         0, 150, 2},
+        {"\xEF\xBB\xBF"
+         "150\n2\n",
+         1, 150, 2},  // the mark arrives a byte at a time
+        {"150\n\xEF\xBB\xBF"
+         "2\n",
+         0, 150, 0},            // only at the start
+        {"\xEF\xBB", 0, 0, 0},  // a part of a mark is no mark
     };
     for (const auto& c : cases) {
         resetConsoleLayer();
@@ -206,11 +212,9 @@ TEST_F(NumberInputTest, RunningOutIsARequestThatFindsNothingLeft) {
         int requests;
         bool ranOut;
     } cases[] = {
-        {"1\n2\n", 2, false},
-        {"1\n2", 2, false},     // the last field ends with the input
-        {"1\n\n", 2, false},    // an empty line answers 0
-        {"1\n", 2, true},
-        {"1 2 ", 3, true},      // blanks are no answer
+        {"1\n2\n", 2, false}, {"1\n2", 2, false},  // the last field ends with the input
+        {"1\n\n", 2, false},                       // an empty line answers 0
+        {"1\n", 2, true},     {"1 2 ", 3, true},   // blanks are no answer
         {"", 1, true},
     };
     for (const auto& c : cases) {

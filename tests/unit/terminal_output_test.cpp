@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <future>
-#include <thread>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/terminal_console.h"
@@ -182,9 +182,16 @@ TEST_F(TerminalOutputTest, RestoringPutsBackHowKeysAreReported) {
 }
 
 TEST(TerminalLocale, UnicodeIsToldFromTheLocaleOrItsName) {
-    for (auto [name, utf8] : {std::pair{"it_IT.UTF-8", true}, {"C.utf8", true}, {"en_US.UTF-8@euro", true},
-                              {"de_DE.utf-8", true}, {"C", false}, {"POSIX", false}, {"", false},
-                              {"it_IT.ISO-8859-1", false}, {"it_IT@euro", false}, {"x.UTF-16", false}})
+    for (auto [name, utf8] : {std::pair{"it_IT.UTF-8", true},
+                              {"C.utf8", true},
+                              {"en_US.UTF-8@euro", true},
+                              {"de_DE.utf-8", true},
+                              {"C", false},
+                              {"POSIX", false},
+                              {"", false},
+                              {"it_IT.ISO-8859-1", false},
+                              {"it_IT@euro", false},
+                              {"x.UTF-16", false}})
         EXPECT_EQ(platform::terminal::localeNameIsUtf8(name), utf8) << name;
 
     const struct {
@@ -194,12 +201,9 @@ TEST(TerminalLocale, UnicodeIsToldFromTheLocaleOrItsName) {
         bool utf8;
     } environments[] = {
         {nullptr, nullptr, "xx_XX.UTF-8", true},  // not installed: its name says it
-        {nullptr, nullptr, "C.UTF-8", true},
-        {nullptr, nullptr, nullptr, false},
-        {nullptr, nullptr, "C", false},
-        {"C", nullptr, "xx_XX.UTF-8", false},  // LC_ALL comes first
-        {nullptr, "xx_XX.UTF-8", "C", true},
-        {"", "", "xx_XX.UTF-8", true},  // empty variables do not count
+        {nullptr, nullptr, "C.UTF-8", true},     {nullptr, nullptr, nullptr, false},
+        {nullptr, nullptr, "C", false},          {"C", nullptr, "xx_XX.UTF-8", false},  // LC_ALL comes first
+        {nullptr, "xx_XX.UTF-8", "C", true},     {"", "", "xx_XX.UTF-8", true},         // empty variables do not count
     };
     for (const auto& e : environments) {
         auto set = [](const char* variable, const char* value) {
@@ -230,7 +234,9 @@ TEST(TerminalOutput, WithoutUnicodeEveryByteIsOnePrintableCharacter) {
     {
         TerminalConsole terminal(noInput, slave);
         std::vector<CharCell> cells;
-        for (unsigned char c : std::string("a\x8a\x9b\x1b\x7f" "b")) cells.push_back(CharCell{c, 7});
+        for (unsigned char c : std::string("a\x8a\x9b\x1b\x7f"
+                                           "b"))
+            cells.push_back(CharCell{c, 7});
         terminal.writeOutput(cells.data(), int(cells.size()), Coord{0, 0});
         terminal.setCursorPosition(Coord{6, 0});
         terminal.flush();

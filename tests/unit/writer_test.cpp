@@ -1,6 +1,6 @@
 // The console writer on the in-memory console.
-#include "console/output/plain_output.h"
 #include "console/output/writer.h"
+#include "console/output/plain_output.h"
 #include "console/output/view.h"
 #include "tests/unit/console_fixture.h"
 

@@ -83,7 +83,8 @@ bool localeNameIsUtf8(const char* name) {
     if (codeset == nullptr) return false;
     ++codeset;
     size_t length = std::strcspn(codeset, "@");
-    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) || (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
+    return (length == 5 && strncasecmp(codeset, "UTF-8", 5) == 0) ||
+           (length == 4 && strncasecmp(codeset, "utf8", 4) == 0);
 }
 
 bool localeIsUtf8() {

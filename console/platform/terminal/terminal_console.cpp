@@ -1,7 +1,7 @@
 #include "console/platform/terminal/terminal_console.h"
 
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
