@@ -132,11 +132,19 @@ int32_t textToInt32(const char* text, int length) { return int32_t(textToInteger
 
 int64_t textToInt64(const char* text, int length) { return textToInteger(text, length, 64); }
 
+// strtof, and a positive zero where no number begins the text: some C
+// libraries give the sign of "-" alone (or of "-e") to the zero.
+float textToSingle(const char* text) {
+    char* end = nullptr;
+    float value = std::strtof(text, &end);
+    return end == text ? 0.0f : value;
+}
+
 float fieldValue(const Field& field) {
-    if (field.realNumber) return std::strtof(field.text, nullptr);
+    if (field.realNumber) return textToSingle(field.text);
     if (field.length <= 9) return float(textToInt32(field.text, field.length));
     if (field.length <= 18 || field.text[0] == '&') return float(textToInt64(field.text, field.length));
-    return std::strtof(field.text, nullptr);
+    return textToSingle(field.text);
 }
 
 }  // namespace console

@@ -1,6 +1,8 @@
 // The console layer's start-up and its standard handles.
 #pragma once
 
+#include <cstdint>
+
 #include "console/platform/platform.h"
 
 namespace console {
@@ -13,6 +15,19 @@ void startConsoleLayer();
 // The floating-point control that startConsoleLayer sets: a 64-bit
 // significand and rounding to nearest, the exception masks as they are.
 void setFloatingPointControl();
+
+#if defined(__x86_64__) || defined(__i386__)
+// The x87 control word: exception masks in bits 0..5, precision in bits 8
+// and 9, rounding in bits 10 and 11.
+inline constexpr uint16_t kX87ExceptionMasks = 0x003F;
+inline constexpr uint16_t kX87PrecisionMask = 0x0300;
+inline constexpr uint16_t kX87Precision64 = 0x0300;
+inline constexpr uint16_t kX87RoundingMask = 0x0C00;
+inline constexpr uint16_t kX87RoundToNearest = 0x0000;
+inline constexpr uint16_t kX87ZeroDivideMask = 0x0004;
+uint16_t x87ControlWord();
+void setX87ControlWord(uint16_t word);
+#endif
 
 // Empties every state of the console layer: no handles taken, the view not
 // read, the stream not set up, the input source and the key ring empty.

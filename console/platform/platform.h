@@ -1,9 +1,9 @@
 // The console platform: the few console calls the console layer is built on.
 //
-// Each member stands for one console call of the classic text console (screen
-// buffer of character/attribute cells, a window onto it, a cursor, an input
-// event queue) and keeps its shape, so that a native backend could pass each
-// one straight through. Two backends implement it:
+// Each member stands for one call of the Windows console (screen buffer of
+// character/attribute cells, a window onto it, a cursor, an input event
+// queue) and keeps its shape. Three backends implement it:
+//   - WindowsConsole (windows/): each member straight to the console call;
 //   - TerminalConsole (terminal/): a VT terminal driven with termios and escape
 //     sequences; when a standard stream is not a terminal it reports "not a
 //     console" for it, exactly as the console calls fail on a redirected handle;
@@ -154,7 +154,7 @@ public:
 };
 
 // The console the program runs on. Until one is installed it is the
-// terminal of the process.
+// process's own: the Windows console, or on other systems its terminal.
 Console& console();
 // Installs `replacement` (tests install a MemoryConsole); nullptr goes back
 // to the terminal.

@@ -3,8 +3,9 @@
 // nothing on standard error, or with status 1 and one of the messages for
 // input that ran out. With a reference (another build of the program, for
 // another platform or arithmetic), every run must also give the
-// reference's bytes and status.
-//   random_runs PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS]
+// reference's bytes and status; with --any-nan-sign a NaN shown as "-nan"
+// (glibc, sign set) and one shown as " nan" (Windows) count as the same.
+//   random_runs PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -150,6 +151,12 @@ Outcome runOnce(const char* program, const std::string& input, double limit) {
     return outcome;
 }
 
+// " nan" for every "-nan": the same width, so the print zones do not move.
+std::string withoutNanSigns(std::string text) {
+    for (size_t at = text.find("-nan"); at != std::string::npos; at = text.find("-nan", at)) text[at] = ' ';
+    return text;
+}
+
 void show(const std::string& input) {
     for (unsigned char c : input) std::printf(c >= 32 && c < 127 && c != '\\' ? "%c" : "\\x%02x", c);
     std::printf("\n");
@@ -160,6 +167,7 @@ void show(const std::string& input) {
 int main(int argc, char** argv) {
     const char* reference = nullptr;
     double limit = 1.0;
+    bool anyNanSign = false;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -167,11 +175,15 @@ int main(int argc, char** argv) {
             reference = argv[++i];
         else if (a == "--limit" && i + 1 < argc)
             limit = std::atof(argv[++i]);
+        else if (a == "--any-nan-sign")
+            anyNanSign = true;
         else
             positional.push_back(argv[i]);
     }
     if (positional.empty() || limit <= 0) {
-        std::fprintf(stderr, "usage: %s PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]\n",
+                     argv[0]);
         return 2;
     }
     const char* program = positional[0];
@@ -193,6 +205,10 @@ int main(int argc, char** argv) {
         if (ok && reference) {
             Outcome r = runOnce(reference, input, limit);
             ++compared;
+            if (anyNanSign) {
+                r.output = withoutNanSigns(r.output);
+                o.output = withoutNanSigns(o.output);
+            }
             if (r.output != o.output || r.errors != o.errors || r.status != o.status) {
                 ok = false;
                 std::printf("run %ld: the reference gave %zu other bytes, status %d, ", i, r.output.size(), r.status);

@@ -78,8 +78,11 @@ start_shell() {
     tm kill-server 2>/dev/null
     sessions=$((sessions + 1))
     server="dissabbiatore-$$-$sessions"
+    # Wine's settings go through, for a program that runs under Wine.
+    local wine=
+    for v in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES; do [ -n "${!v:-}" ] && wine="$wine $v='${!v}'"; done
     tm new-session -d -s t -x "$1" -y "$2" \
-        "env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=screen $lang PS1='$ ' bash --norc --noprofile -i"
+        "env -i PATH='$PATH' HOME='$work' HISTFILE=/dev/null TERM=screen $lang$wine PS1='$ ' bash --norc --noprofile -i"
     wait_text '$' || fail "no shell"
 }
 # Runs the program from the shell, recording the terminal's settings before

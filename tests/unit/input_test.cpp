@@ -249,3 +249,14 @@ TEST_F(NumberInputTest, OutputGoesOutBeforeTheInputIsRead) {
     EXPECT_EQ(con.rawOutput, "first\r\nsecond\r\n");
     EXPECT_EQ(value, 2.0f);
 }
+
+// A field that no number begins reads as a positive zero, whatever sign it
+// starts with; a number that is a negative zero stays one.
+TEST_F(NumberInputTest, NoNumberIsAPositiveZero) {
+    for (auto [typed, negative] :
+         {std::pair{"-e", false}, {"-d5", false}, {"-.x", false}, {"+e", false}, {"-0.0", true}, {"-0e3", true}}) {
+        float value = readTypedLine(typed);
+        EXPECT_EQ(value, 0.0f) << typed;
+        EXPECT_EQ(std::signbit(value), negative) << typed;
+    }
+}

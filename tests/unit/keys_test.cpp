@@ -190,24 +190,32 @@ TEST_F(KeySourceTest, TakingTheHandlesSwitchesOnProcessedInput) {
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <fenv.h>
-#include <fpu_control.h>
 
 TEST(ConsoleLayerStart, SetsExtendedPrecisionAndNearestRoundingAndKeepsTheMasks) {
-    fpu_control_t before;
-    _FPU_GETCW(before);
+    const uint16_t before = x87ControlWord();
     // An unmasked exception whose flag is already set would trap at the next
     // x87 instruction: earlier tests may have left a division by zero.
     feclearexcept(FE_ALL_EXCEPT);
-    // Single precision, rounding toward zero, one exception unmasked.
-    fpu_control_t odd = fpu_control_t((before & ~(_FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_ZM)) | _FPU_RC_ZERO);
-    _FPU_SETCW(odd);
-    console::setFloatingPointControl();
-    fpu_control_t after;
-    _FPU_GETCW(after);
-    _FPU_SETCW(before);
-    EXPECT_EQ(after & _FPU_EXTENDED, _FPU_EXTENDED);
-    EXPECT_EQ(after & _FPU_RC_ZERO, _FPU_RC_NEAREST);
-    EXPECT_EQ(after & 0x3F, odd & 0x3F) << "exception masks as they were";
+    // 24-bit precision, rounding toward zero, division by zero unmasked.
+    const uint16_t odd = uint16_t((before & ~(kX87PrecisionMask | kX87RoundingMask | kX87ZeroDivideMask)) | 0x0C00);
+    setX87ControlWord(odd);
+    setFloatingPointControl();
+    const uint16_t after = x87ControlWord();
+    setX87ControlWord(before);
+    EXPECT_EQ(after & kX87PrecisionMask, kX87Precision64);
+    EXPECT_EQ(after & kX87RoundingMask, kX87RoundToNearest);
+    EXPECT_EQ(after & kX87ExceptionMasks, odd & kX87ExceptionMasks) << "exception masks as they were";
+}
+
+// The program's own thread computes at 64 bits once the layer has started
+// (where the system starts it at 53, as Windows does for some threads).
+TEST(ConsoleLayerStart, TheProgramThreadComputesAt64Bits) {
+    startConsoleLayer();
+    EXPECT_EQ(x87ControlWord() & kX87PrecisionMask, kX87Precision64);
+    // The double nearest 0.001 lies a little above it: times 1000 that
+    // stays above 1 at 64 bits, and rounds to 1 at 53.
+    volatile long double thousandth = 0.001;
+    EXPECT_GT(thousandth * 1000.0L, 1.0L);
 }
 #endif
 
@@ -224,4 +232,55 @@ TEST_F(KeySourceTest, NotificationsWriteOutTheGatheredOutput) {
         con.ctrlHandler()(type);
         EXPECT_EQ(con.rawOutput, "Q/A=\r\n") << type;
     }
+}
+
+// Input records as the Windows console sends them: a key-up for every
+// key-down, the modifier keys as keys of their own, Num Lock's state bit,
+// the enhanced bit on the grey keys, Esc with its character, the Alt-up that
+// carries the character of an Alt-keypad entry, and records that are not
+// keys.
+TEST_F(KeySourceTest, RecordsAsTheWindowsConsoleSendsThem) {
+    constexpr uint32_t kNumLock = 0x20;
+    struct Record {
+        bool down;
+        uint16_t vk, scan;
+        uint8_t character;
+        uint32_t modifiers;
+    };
+    const Record records[] = {
+        {true, 0x10, 0x2A, 0, kShift | kNumLock},  // Shift, then A: "A"
+        {true, 'A', 0x1E, 'A', kShift | kNumLock},
+        {false, 'A', 0x1E, 'A', kShift | kNumLock},
+        {false, 0x10, 0x2A, 0, kNumLock},
+        {true, 0x24, 0x47, 0, kGrey | kNumLock},  // grey Home
+        {false, 0x24, 0x47, 0, kGrey | kNumLock},
+        {true, 0x24, 0x47, 0, 0},  // keypad 7 as Home, Num Lock off
+        {false, 0x24, 0x47, 0, 0},
+        {true, 0x67, 0x47, '7', kNumLock},  // keypad 7, Num Lock on
+        {false, 0x67, 0x47, '7', kNumLock},
+        {true, 0x2E, 0x53, 0, kGrey | kNumLock},  // grey Delete
+        {false, 0x2E, 0x53, 0, kGrey | kNumLock},
+        {true, 0x1B, 0x01, 27, kNumLock},  // Esc
+        {false, 0x1B, 0x01, 27, kNumLock},
+        {true, 0x0D, 0x1C, 13, kGrey | kNumLock},  // keypad Enter
+        {false, 0x0D, 0x1C, 13, kGrey | kNumLock},
+        {true, 0x12, 0x38, 0, kAlt | kNumLock},  // Alt, keypad 6 and 5, Alt up with "A"
+        {true, 0x66, 0x4D, 0, kAlt | kNumLock},
+        {false, 0x66, 0x4D, 0, kAlt | kNumLock},
+        {true, 0x65, 0x4C, 0, kAlt | kNumLock},
+        {false, 0x65, 0x4C, 0, kAlt | kNumLock},
+        {false, 0x12, 0x38, 'A', kNumLock},
+        {true, 0x08, 0x0E, 8, kNumLock},  // Backspace
+        {false, 0x08, 0x0E, 8, kNumLock},
+    };
+    for (const Record& r : records) {
+        KeyEvent e = press(r.vk, r.scan, r.character, r.modifiers);
+        e.keyDown = r.down;
+        con.queueKey(e);
+        platform::InputRecord other;
+        other.kind = platform::InputRecord::Kind::Other;  // focus, mouse, buffer size
+        if (r.vk == 0x24 && r.down) con.queueRecord(other);
+    }
+    EXPECT_TRUE(keyAvailable());
+    EXPECT_EQ(drain(), (std::vector<KeyCode>{'A', 18431, 18431, '7', 21503, 27, 13, 65, 8}));
 }

@@ -545,19 +545,3 @@ void TerminalConsole::sleep(uint32_t milliseconds) {
 }
 
 }  // namespace platform::terminal
-
-namespace platform {
-
-namespace {
-Console* installed = nullptr;
-}
-
-Console& console() {
-    if (installed) return *installed;
-    static terminal::TerminalConsole* terminal = new terminal::TerminalConsole(0, 1);
-    return *terminal;
-}
-
-void installConsole(Console* replacement) { installed = replacement; }
-
-}  // namespace platform

@@ -1,0 +1,32 @@
+#include "console/platform/platform.h"
+
+#if defined(_WIN32)
+#include "console/platform/windows/windows_console.h"
+#else
+#include "console/platform/terminal/terminal_console.h"
+#endif
+
+namespace platform {
+
+namespace {
+
+Console* installed = nullptr;
+
+// The console of the process: the Windows console itself, or a terminal
+// driven as one.
+Console& nativeConsole() {
+#if defined(_WIN32)
+    static Console* native = new windows::WindowsConsole();
+#else
+    static Console* native = new terminal::TerminalConsole(0, 1);
+#endif
+    return *native;
+}
+
+}  // namespace
+
+Console& console() { return installed ? *installed : nativeConsole(); }
+
+void installConsole(Console* replacement) { installed = replacement; }
+
+}  // namespace platform
