@@ -128,8 +128,8 @@ public:
     virtual int readInput(InputRecord& record) = 0;
     // Waits until console input arrives or `milliseconds` pass
     // (WaitForSingleObject on the input handle); kWaitUntilInput waits
-    // with no limit. Events the console takes in itself, such as a change
-    // of the window's size, end the wait too.
+    // with no limit. On a terminal a change of its size or a return from a
+    // stop ends the wait too.
     virtual void waitForInput(int milliseconds) = 0;
     // SetConsoleCtrlHandler: add or remove the one handler of the program.
     virtual bool setCtrlHandler(CtrlHandler handler, bool add) = 0;

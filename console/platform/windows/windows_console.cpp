@@ -176,8 +176,8 @@ int WindowsConsole::readInput(InputRecord& record) {
     return n == 0 ? 0 : inputRecord(in, record);
 }
 
-// A change of the buffer's size is an input record too, so it ends the
-// wait like a key.
+// Without window input in the console's mode a change of the buffer's size
+// sends no record: the editor sees it at the next key.
 void WindowsConsole::waitForInput(int milliseconds) {
     WaitForSingleObject(input(), milliseconds < 0 ? INFINITE : DWORD(milliseconds));
 }
