@@ -166,7 +166,7 @@ int outputFigures(const std::string& program) {
     std::printf("exit status %d\n", status);
     std::printf("bytes written to the terminal: %zu\n", t.output.size());
     std::printf("printable bytes among them: %zu\n", printable);
-    std::printf("ratio: %.3f (target <= 1.3)\n", double(t.output.size()) / double(printable));
+    std::printf("ratio: %.3f (target <= 1.25)\n", double(t.output.size()) / double(printable));
     if (strace) {
         std::ifstream in(trace);
         long writes = 0;
@@ -190,7 +190,7 @@ int latencyFigures(const std::string& program) {
         samples.push_back(msSince(start));
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("key-to-echo latency over %zu keys: median %.3f ms, 99th percentile %.3f ms (target median <= 2 ms)\n",
+    std::printf("key-to-echo latency over %zu keys: median %.3f ms, 99th percentile %.3f ms (target median <= 0.1 ms)\n",
                 samples.size(), samples[samples.size() / 2], samples[samples.size() * 99 / 100]);
     kill(t.pid, SIGTERM);
     finish(t);
@@ -241,7 +241,7 @@ int pasteFigures(const std::string& program) {
     double ms = msSince(start);
     t.send("\r");
     bool next = t.waitFor("u[m/s]=? ", before, 10000);
-    std::printf("a paste of %zu characters: echoed in %.1f ms (target <= 1000 ms); %s; next prompt %s\n", paste.size(),
+    std::printf("a paste of %zu characters: echoed in %.1f ms (target <= 700 ms); %s; next prompt %s\n", paste.size(),
                 ms, echoed ? "complete" : "INCOMPLETE", next ? "shown" : "MISSING");
     kill(t.pid, SIGTERM);
     finish(t);
