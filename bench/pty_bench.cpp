@@ -190,8 +190,9 @@ int latencyFigures(const std::string& program) {
         samples.push_back(msSince(start));
     }
     std::sort(samples.begin(), samples.end());
-    std::printf("key-to-echo latency over %zu keys: median %.3f ms, 99th percentile %.3f ms (target median <= 0.1 ms)\n",
-                samples.size(), samples[samples.size() / 2], samples[samples.size() * 99 / 100]);
+    std::printf(
+        "key-to-echo latency over %zu keys: median %.3f ms, 99th percentile %.3f ms (target median <= 0.1 ms)\n",
+        samples.size(), samples[samples.size() / 2], samples[samples.size() * 99 / 100]);
     kill(t.pid, SIGTERM);
     finish(t);
     return 0;
