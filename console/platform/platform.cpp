@@ -29,4 +29,12 @@ Console& console() { return installed ? *installed : nativeConsole(); }
 
 void installConsole(Console* replacement) { installed = replacement; }
 
+bool useAsStandardInput(const char* path, std::string& reason) {
+#if defined(_WIN32)
+    return windows::useAsStandardInput(path, reason);
+#else
+    return terminal::useAsStandardInput(path, reason);
+#endif
+}
+
 }  // namespace platform

@@ -160,4 +160,8 @@ Console& console();
 // to the terminal.
 void installConsole(Console* replacement);
 
+// Makes the file at `path` the process's standard input, before the console
+// is first used; false, with the system's reason, when it cannot be read.
+bool useAsStandardInput(const char* path, std::string& reason);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -530,6 +531,23 @@ void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
 }
 
 std::string TerminalConsole::lastErrorText() { return std::strerror(errno); }
+
+bool useAsStandardInput(const char* path, std::string& reason) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat file;
+    if (fd >= 0 && fstat(fd, &file) == 0 && S_ISDIR(file.st_mode)) {
+        close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
+    if (fd < 0 || (fd != 0 && dup2(fd, 0) < 0)) {
+        reason = std::strerror(errno);
+        if (fd > 0) close(fd);
+        return false;
+    }
+    if (fd != 0) close(fd);
+    return true;
+}
 
 // The terminal's bell (BEL).
 void TerminalConsole::beep(uint32_t, uint32_t) {

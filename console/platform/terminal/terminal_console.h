@@ -20,6 +20,9 @@
 
 namespace platform::terminal {
 
+// Opens `path` as file descriptor 0; a directory is refused.
+bool useAsStandardInput(const char* path, std::string& reason);
+
 class TerminalConsole : public Console {
 public:
     TerminalConsole(int inputFd, int outputFd);

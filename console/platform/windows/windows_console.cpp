@@ -49,6 +49,16 @@ HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 COORD coord(Coord c) { return COORD{c.x, c.y}; }
 SMALL_RECT smallRect(Rect r) { return SMALL_RECT{r.left, r.top, r.right, r.bottom}; }
 
+// The system's text for an error code, without its line end.
+std::string errorText(DWORD error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+    if (n == 0) return "error " + std::to_string(error);
+    return std::string(text, n);
+}
+
 int inputRecord(const INPUT_RECORD& in, InputRecord& out) {
     if (in.EventType != KEY_EVENT) {
         out.kind = InputRecord::Kind::Other;
@@ -211,14 +221,17 @@ void WindowsConsole::writeStandardError(const char* bytes, size_t count) {
     WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes, DWORD(count), &written, nullptr);
 }
 
-std::string WindowsConsole::lastErrorText() {
-    DWORD error = GetLastError();
-    char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-    if (n == 0) return "error " + std::to_string(error);
-    return std::string(text, n);
+std::string WindowsConsole::lastErrorText() { return errorText(GetLastError()); }
+
+bool useAsStandardInput(const char* path, std::string& reason) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        reason = errorText(GetLastError());
+        return false;
+    }
+    SetStdHandle(STD_INPUT_HANDLE, file);
+    return true;
 }
 
 void WindowsConsole::beep(uint32_t frequency, uint32_t milliseconds) { Beep(frequency, milliseconds); }

@@ -10,6 +10,9 @@
 
 namespace platform::windows {
 
+// Opens `path` for reading as the standard input handle.
+bool useAsStandardInput(const char* path, std::string& reason);
+
 class WindowsConsole : public Console {
 public:
     WindowsConsole();
