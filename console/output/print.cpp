@@ -99,8 +99,16 @@ void clearScreen(uint32_t mode) {
         }
         platform::Console& con = platform::console();
         platform::ScreenBufferInfo info{};
-        uint16_t attribute = con.getScreenBufferInfo(info) ? info.attribute : 7;
+        const bool infoRead = con.getScreenBufferInfo(info);
+        uint16_t attribute = infoRead ? info.attribute : 7;
         int width = v.width();
+        // Where the rows to clear are the whole buffer (as on a terminal),
+        // they first move up and out of it, into the terminal's history.
+        if (infoRead && firstRow == 0 && lastRow == info.size.y - 1) {
+            platform::Rect rows{v.left, int16_t(firstRow), v.right, int16_t(lastRow)};
+            con.scrollBuffer(rows, platform::Coord{v.left, int16_t(firstRow - (lastRow - firstRow + 1))},
+                             platform::CharCell{' ', attribute});
+        }
         for (int row = lastRow; row >= firstRow; --row) {
             platform::Coord start{v.left, int16_t(row)};
             con.fillAttribute(attribute, width, start);

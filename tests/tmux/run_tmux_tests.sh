@@ -360,6 +360,27 @@ resize_typing_() {
     expect_restored resize-typing 130 && pass
 }
 
+# The terminal's history is kept: what the screen showed before the program,
+# and every screen of the dialogue, can be scrolled back to at the end.
+history_kept_() {
+    start_shell 80 25
+    tm send-keys -t t "seq 1 40" Enter
+    wait_row 40 || { fail "history: no seq"; return; }
+    run_program
+    expect_text history "Q[l/s]=?" || return
+    local a
+    for a in 150 0.3 0.5 0.5 1.3 0.7 0.45 26 "" "" ""; do answer "$a"; done
+    wait_exit || { fail "history: the program did not end"; return; }
+    local history
+    history=$(tm capture-pane -p -t t -S - -E -)
+    for line in 1 17 40 "Portata in ingresso Q[l/s]=? 150" "Diametro particella da considerare (0.4-0.5 mm), D[mm]? 0.45" " 2.041453      0.08741221    39.33549      2.043154" \
+        "CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE" "W= 0.08741221 m/s           U= 0.3 m/s    V= 0.04637253 m/s" \
+        "La lunghezza totale del dissabbiatore Ltot=L+H e' quindi 3.253498 m"; do
+        grep -qxF -- "$line" <<<"$history" || { fail "history: no line '$line' in the pane's history"; return; }
+    done
+    pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -370,6 +391,7 @@ way_out() { selected way_out && way_out_ "$@"; }
 suspend_resume() { selected suspend_resume && suspend_resume_; }
 resize_follows() { selected resize_follows && resize_follows_; }
 resize_typing() { selected resize_typing && resize_typing_; }
+history_kept() { selected history_kept && history_kept_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
@@ -399,6 +421,7 @@ way_out RTMIN 162
 suspend_resume
 resize_follows
 resize_typing
+history_kept
 alt_keypad
 
 echo "terminal tests: $passed passed, $failed failed"

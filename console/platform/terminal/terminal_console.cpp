@@ -343,17 +343,20 @@ bool TerminalConsole::writeOutput(const CharCell* cells, int count, Coord at) {
     return true;
 }
 
-// Only what the console writer asks: rows of the whole width moving up.
-// The whole screen scrolls with line feeds at its bottom row (the lines go to
-// the terminal's scrollback); part of it within "ESC [ top ; bottom r"
-// (DECSTBM), put back to the whole screen with "ESC [ r" afterwards.
+// Only what the console layer asks: rows of the whole width moving up, also
+// out of the top of the screen (a clear). The whole screen scrolls with line
+// feeds at its bottom row (the lines go to the terminal's scrollback); part
+// of it within "ESC [ top ; bottom r" (DECSTBM), put back to the whole
+// screen with "ESC [ r" afterwards.
 bool TerminalConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
     if (!outputIsTerminal_) return false;
-    int top = destination.y, bottom = std::min<int>(source.bottom, rows_ - 1);
+    // Rows that leave the top of the screen can only come from its top.
+    int top = destination.y >= 0 ? destination.y : 0, bottom = std::min<int>(source.bottom, rows_ - 1);
     bool wholeWidth = source.left <= 0 && source.right >= columns_ - 1 && destination.x == source.left;
-    if (!wholeWidth || fill.character != ' ' || top < 0 || source.top <= top || bottom < source.top) return false;
+    bool upward = destination.y >= 0 ? source.top > top : source.top == 0;
+    if (!wholeWidth || fill.character != ' ' || !upward || bottom < source.top) return false;
     int height = bottom - top + 1;
-    int shift = std::min(source.top - top, height);
+    int shift = std::min(source.top - destination.y, height);
     uint8_t* region = cells_.data() + size_t(top) * size_t(columns_);
     std::copy(region + size_t(shift) * size_t(columns_), region + size_t(height) * size_t(columns_), region);
     std::fill(region + size_t(height - shift) * size_t(columns_), region + size_t(height) * size_t(columns_), ' ');
