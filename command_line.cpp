@@ -10,6 +10,9 @@ const char kUsage[] =
     "e mostra il calcolo del coefficiente CD, i risultati e la lunghezza totale Ltot.\n"
     "\n"
     "  RISPOSTE        legge le risposte da questo file (\"-\": lo standard input)\n"
+    "  -r, --rapporto FILE\n"
+    "                  scrive in FILE il dialogo come appare: domande, risposte usate,\n"
+    "                  le tre schermate una dopo l'altra\n"
     "  -h, --help      mostra questo aiuto ed esce\n"
     "  -V, --version   mostra la versione ed esce\n"
     "\n"
@@ -52,6 +55,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             } else if (std::strcmp(a, "-V") == 0 || std::strcmp(a, "--version") == 0) {
                 line.action = CommandLine::Action::Version;
                 return line;
+            } else if (std::strcmp(a, "-r") == 0 || std::strcmp(a, "--rapporto") == 0) {
+                if (i + 1 == argc) return failure(std::string("manca il file dopo ") + a);
+                line.report = argv[++i];
+            } else if (std::strncmp(a, "--rapporto=", 11) == 0) {
+                line.report = a + 11;
             } else {
                 return failure(std::string("opzione sconosciuta '") + a + "'");
             }

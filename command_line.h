@@ -7,11 +7,13 @@ struct CommandLine {
     enum class Action { Run, Help, Version, Fail };
     Action action = Action::Run;
     std::string answers;  // a file to read the answers from; empty or "-" for standard input
+    std::string report;   // -r, --rapporto: a file for the record of the dialogue
     std::string error;    // with Fail: the line for standard error
 };
 
-// Reads the arguments (argv[1] on): -h/--help, -V/--version, "--" to end
-// the options, and at most one file of answers.
+// Reads the arguments (argv[1] on): -h/--help, -V/--version, -r/--rapporto
+// FILE (or --rapporto=FILE), "--" to end the options, and at most one file
+// of answers.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help, in Italian, and of --version.

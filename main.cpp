@@ -7,6 +7,7 @@
 #include "check/grit_chamber.h"
 #include "command_line.h"
 #include "console/keys/lifecycle.h"
+#include "console/output/report.h"
 #include "console/platform/platform.h"
 
 namespace {
@@ -34,6 +35,13 @@ int main(int argc, char** argv) {
         std::string reason;
         if (!platform::useAsStandardInput(line.answers.c_str(), reason)) {
             std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.answers.c_str(), reason.c_str());
+            return 2;
+        }
+    }
+    if (!line.report.empty()) {
+        std::string reason;
+        if (!console::openReport(line.report.c_str(), reason)) {
+            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.report.c_str(), reason.c_str());
             return 2;
         }
     }

@@ -9,6 +9,7 @@
 #include "console/input/number_input.h"
 #include "console/output/plain_output.h"
 #include "console/output/print.h"
+#include "console/output/report.h"
 
 namespace check {
 
@@ -220,6 +221,7 @@ int runCheckDialogue() {
 void runCheck() {
     int status = runCheckDialogue();
     console::flushPlain();
+    console::closeReport();
     std::exit(status);
 }
 

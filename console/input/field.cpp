@@ -109,6 +109,7 @@ void scanField(Field& field) {
             continue;
         }
         if (c == '&') ampersand = true;
+        field.typed[field.typedLength++] = char(c);
         if (!ampersand && (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd')) {
             field.realNumber = true;
             if (c == 'D') c = 'E';

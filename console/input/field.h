@@ -11,8 +11,10 @@ inline constexpr int kFieldCapacity = 67;
 struct Field {
     char text[kFieldCapacity + 1] = {};
     int length = 0;
-    bool realNumber = false;  // holds ".", "E", "e", "D" or "d" not after "&"
-    bool atEnd = false;       // the input had nothing left (not even a separator) for it
+    bool realNumber = false;              // holds ".", "E", "e", "D" or "d" not after "&"
+    bool atEnd = false;                   // the input had nothing left (not even a separator) for it
+    char typed[kFieldCapacity + 1] = {};  // the characters as they were read, without quotes
+    int typedLength = 0;
 };
 
 // Takes the next field of the InputSource.

@@ -15,6 +15,10 @@ struct InputSource {
     std::string line;     // the edited line (line kind only)
     size_t position = 0;  // index of the next byte of line
     bool ranOut = false;  // a request found the stream at its end
+    // A redirected request's answer goes to the report with its field (and
+    // a line end when the request asked for one).
+    bool answerToReport = false;
+    bool answerEndsLine = false;
 };
 
 InputSource& inputSource();

@@ -18,6 +18,11 @@ bool inputIsConsole() {
 void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
     if (!inputIsConsole()) {
         beginInput(InputSource::Kind::Stream);
+        // Not shown, but reported: the prompt now, the answer with its field.
+        reportOnly(prompt, length, 0);
+        if (questionFlag) reportOnly("? ", 2, 0);
+        inputSource().answerToReport = true;
+        inputSource().answerEndsLine = newLineFlag != 0;
         return;
     }
     beginInput(InputSource::Kind::Line);
@@ -25,6 +30,7 @@ void inputLine(const char* prompt, size_t length, int questionFlag, int newLineF
     printText(prompt, length, 0);
     if (questionFlag) printTextZ("? ", 0);
     std::string line = editLine();
+    reportOnly(line.data(), line.size(), 0);
     if (newLineFlag) printSeparator(kEndLine);
     inputSource().line = std::move(line);
     inputSource().position = 0;
@@ -35,6 +41,10 @@ int readSingle(float& target) {
     scanField(field);
     target = fieldValue(field);
     if (field.atEnd && inputSource().kind == InputSource::Kind::Stream) inputSource().ranOut = true;
+    if (inputSource().answerToReport) {
+        inputSource().answerToReport = false;
+        reportOnly(field.typed, size_t(field.typedLength), inputSource().answerEndsLine ? kEndLine : 0);
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "console/keys/lifecycle.h"
 #include "console/output/plain_output.h"
+#include "console/output/report.h"
 
 namespace console {
 
@@ -183,10 +184,11 @@ std::string readKeyText() {
     return std::string{char(255), char(uint32_t(code) >> 8)};
 }
 
-// Every notification may end the program: what the plain output has
-// gathered goes out first.
+// Every notification may end the program: what the plain output and the
+// report have gathered goes out first.
 bool consoleCtrlHandler(uint32_t ctrlType) {
     flushPlainBeforeEnd();
+    flushReport();
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:

@@ -5,6 +5,7 @@
 
 #include "console/output/number_text.h"
 #include "console/output/plain_output.h"
+#include "console/output/report.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
@@ -15,27 +16,60 @@ namespace {
 
 ConsoleStream stream;
 bool streamReady = false;
+// The report's own line: the print zones of batch output.
+ConsoleStream reportStream{0, 80};
 
-// After `length` bytes went through the stream: the column is the count of
-// bytes after the last CR or LF, or grows by all of them, modulo the width.
-void applyColumnRule(const char* bytes, size_t length) {
+// Where printed items go: the console, through its stream, and the report.
+struct Target {
+    ConsoleStream& stream;
+    void (*write)(const char* bytes, size_t length);
+};
+
+void toConsole(const char* bytes, size_t length) { writeConsole(bytes, length, 0); }
+
+Target screen() {
+    consoleStream();
+    return Target{stream, toConsole};
+}
+Target reportTarget() { return Target{reportStream, writeReport}; }
+
+// After `length` bytes went to a target: the column is the count of bytes
+// after the last CR or LF, or grows by all of them, modulo the width.
+void applyColumnRule(ConsoleStream& s, const char* bytes, size_t length) {
     size_t i = length;
     while (i > 0 && bytes[i - 1] != '\r' && bytes[i - 1] != '\n') --i;
-    int64_t column = i == 0 ? int64_t(stream.column) + int64_t(length) : int64_t(length - i);
-    if (stream.width != 0) column %= stream.width;
-    stream.column = int32_t(column);
+    int64_t column = i == 0 ? int64_t(s.column) + int64_t(length) : int64_t(length - i);
+    if (s.width != 0) column %= s.width;
+    s.column = int32_t(column);
 }
 
-void moveToNextZone() {
-    ConsoleStream& s = consoleStream();
+void writeTo(Target t, const char* bytes, size_t length) {
+    t.write(bytes, length);
+    applyColumnRule(t.stream, bytes, length);
+}
+
+void moveToNextZone(Target t) {
+    const ConsoleStream& s = t.stream;
     int32_t next = (s.column / kZoneWidth + 1) * kZoneWidth;
     // Made on unsigned numbers: a width below 14 never forces a new line.
     if (uint32_t(next + 1) > uint32_t(s.width - kZoneWidth)) {
-        writeThroughStream("\r\n", 2);
+        writeTo(t, "\r\n", 2);
         return;
     }
     static const char blanks[kZoneWidth + 1] = "              ";
-    writeThroughStream(blanks, size_t(next - s.column));
+    writeTo(t, blanks, size_t(next - s.column));
+}
+
+void separate(Target t, int mask) {
+    if (mask & (kEndLine | kEndLineToo))
+        writeTo(t, "\r\n", 2);
+    else if (mask & kNextZone)
+        moveToNextZone(t);
+}
+
+void print(Target t, const char* text, size_t length, int mask) {
+    if (length != 0) writeTo(t, text, length);
+    separate(t, mask);
 }
 
 }  // namespace
@@ -43,6 +77,7 @@ void moveToNextZone() {
 void resetStreamState() {
     stream = ConsoleStream{};
     streamReady = false;
+    reportStream = ConsoleStream{0, 80};
 }
 
 ConsoleStream& consoleStream() {
@@ -55,23 +90,22 @@ ConsoleStream& consoleStream() {
     return stream;
 }
 
-void writeThroughStream(const char* bytes, size_t length) {
-    consoleStream();
-    writeConsole(bytes, length, 0);
-    applyColumnRule(bytes, length);
-}
+void writeThroughStream(const char* bytes, size_t length) { writeTo(screen(), bytes, length); }
 
 int printSeparator(int mask) {
-    if (mask & (kEndLine | kEndLineToo))
-        writeThroughStream("\r\n", 2);
-    else if (mask & kNextZone)
-        moveToNextZone();
+    separate(screen(), mask);
+    if (reportOpen()) separate(reportTarget(), mask);
     return 0;
 }
 
 int printText(const char* text, size_t length, int mask) {
-    if (length != 0) writeThroughStream(text, length);
-    return printSeparator(mask);
+    print(screen(), text, length, mask);
+    if (reportOpen()) print(reportTarget(), text, length, mask);
+    return 0;
+}
+
+void reportOnly(const char* text, size_t length, int mask) {
+    if (reportOpen()) print(reportTarget(), text, length, mask);
 }
 
 int printTextZ(const char* text, int mask) { return printText(text, text ? std::strlen(text) : 0, mask); }
@@ -117,6 +151,7 @@ void clearScreen(uint32_t mode) {
         placeCursorAt(v.left, firstRow, -1);
     }
     s.column = 0;
+    reportStream.column = 0;
 }
 
 }  // namespace console

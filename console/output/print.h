@@ -40,4 +40,8 @@ void reportError(const char* text);
 // Writes bytes through the stream: the console writer, then the column rule.
 void writeThroughStream(const char* bytes, size_t length);
 
+// An item for the report alone, where the console does not show it (the
+// prompts and answers of redirected input).
+void reportOnly(const char* text, size_t length, int mask);
+
 }  // namespace console

@@ -100,6 +100,33 @@ TEST(CommandLine, OptionsFilesAndErrors) {
     }
 }
 
+// -r FILE: the dialogue as the screen showed it, prompts and answers
+// included, whatever the way the answers came; a file that cannot be
+// created or written ends the program with status 2.
+TEST(CommandLine, TheReport) {
+    const std::string worked = golden + "/worked_example.in", expected = fileText(golden + "/worked_example.report");
+    const std::string report = "/tmp/command_line_test.report." + std::to_string(getpid());
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"-r", report, worked}, {"--rapporto", report, "-"}, {"--rapporto=" + report}}) {
+        std::remove(report.c_str());
+        Outcome o = run(arguments, worked);
+        EXPECT_EQ(o.status, 0) << arguments[0];
+        EXPECT_EQ(o.output, fileText(golden + "/worked_example.out")) << "the transcript is as without a report";
+        EXPECT_EQ(fileText(report), expected) << arguments[0];
+    }
+    std::remove(report.c_str());
+    Outcome o = run({"-r", "/nonexistent/rapporto.txt"}, worked);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: /nonexistent/rapporto.txt: No such file or directory\n");
+    EXPECT_EQ(o.output, "") << "nothing runs";
+    o = run({"-r", "/dev/full"}, worked);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "Errore di scrittura del rapporto /dev/full: No space left on device\n");
+    o = run({"-r"}, worked);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: manca il file dopo -r (dissabbiatore --help per l'aiuto)\n");
+}
+
 // At a terminal, --help writes its text and nothing else: no escape
 // sequence, no question to the terminal, its mode as it was.
 TEST(CommandLine, HelpLeavesTheTerminalAlone) {

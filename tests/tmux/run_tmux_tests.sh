@@ -93,13 +93,14 @@ start_shell() {
 cat >"$work/run.sh" <<WRAPPER
 trap true INT QUIT
 stty -g >"$work/before"
-sh -c 'echo \$\$ >"$work/pid"; exec "$program"'
+sh -c 'echo \$\$ >"$work/pid"; exec "$program" "\$@"' sh "\$@"
 echo rc=\$? >"$work/status"
 stty -g >"$work/after"
 WRAPPER
+# Arguments go to the program.
 run_program() {
     rm -f "$work/status" "$work/after"
-    tm send-keys -t t "bash $work/run.sh" Enter
+    tm send-keys -t t "bash $work/run.sh $*" Enter
 }
 wait_exit() {
     local i
@@ -381,6 +382,22 @@ history_kept_() {
     pass
 }
 
+# The report of a typed dialogue holds the answers as they were used: Q is
+# typed as 1500 and mended with Backspace.
+report_typed_() {
+    start_shell 80 25
+    run_program -r "$work/rapporto.txt"
+    expect_text report "Q[l/s]=?" || return
+    tm send-keys -t t -l 1500
+    tm send-keys -t t BSpace Enter
+    local a
+    for a in 0.3 0.5 0.5 1.3 0.7 0.45 26 "" "" ""; do answer "$a"; done
+    expect_restored report 0 || return
+    cmp -s "$work/rapporto.txt" "$here/../golden/worked_example.report" ||
+        { fail "report: the file differs from tests/golden/worked_example.report"; return; }
+    pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -392,6 +409,7 @@ suspend_resume() { selected suspend_resume && suspend_resume_; }
 resize_follows() { selected resize_follows && resize_follows_; }
 resize_typing() { selected resize_typing && resize_typing_; }
 history_kept() { selected history_kept && history_kept_; }
+report_typed() { selected report_typed && report_typed_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
@@ -422,6 +440,7 @@ suspend_resume
 resize_follows
 resize_typing
 history_kept
+report_typed
 alt_keypad
 
 echo "terminal tests: $passed passed, $failed failed"
