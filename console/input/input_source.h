@@ -19,6 +19,7 @@ struct InputSource {
     // a line end when the request asked for one).
     bool answerToReport = false;
     bool answerEndsLine = false;
+    bool consoleEnded = false;  // a console that edits its own lines gave its end
 };
 
 InputSource& inputSource();

@@ -4,7 +4,9 @@
 #include "console/input/input_source.h"
 #include "console/input/line_editor.h"
 #include "console/keys/lifecycle.h"
+#include "console/output/plain_output.h"
 #include "console/output/print.h"
+#include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
 
@@ -15,8 +17,53 @@ bool inputIsConsole() {
     return platform::console().getConsoleMode(consoleInputHandle(), mode);
 }
 
+namespace {
+
+// A console without a screen buffer (a terminal that cannot address the
+// cursor): the text is a stream, and the console edits each line itself.
+bool consoleShowsAStream() {
+    uint32_t mode = 0;
+    return platform::console().getConsoleMode(consoleOutputHandle(), mode) && loadedView().empty();
+}
+
+// One line as the console's own line editing gave it, without its line
+// end; false when the console's input ended before a line began.
+bool readEditedLine(std::string& line) {
+    line.clear();
+    for (;;) {
+        char byte;
+        long n = platform::console().readFile(&byte, 1);
+        if (n <= 0) return !line.empty();
+        if (byte == '\n') break;
+        line += byte;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+}  // namespace
+
 void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
-    if (!inputIsConsole()) {
+    if (inputIsConsole() && !inputSource().consoleEnded && consoleShowsAStream()) {
+        beginInput(InputSource::Kind::Line);
+        printText(prompt, length, 0);
+        if (questionFlag) printTextZ("? ", 0);
+        flushPlain();
+        std::string line;
+        if (!readEditedLine(line)) {
+            // The console's input has ended: the dialogue goes on as on a
+            // redirected input that has run out.
+            inputSource().consoleEnded = true;
+            beginInput(InputSource::Kind::Stream);
+            return;
+        }
+        reportOnly(line.data(), line.size(), newLineFlag ? kEndLine : 0);
+        // The console's echo of the line end already began a new line.
+        if (newLineFlag) consoleStream().column = 0;
+        inputSource().line = std::move(line);
+        return;
+    }
+    if (!inputIsConsole() || inputSource().consoleEnded) {
         beginInput(InputSource::Kind::Stream);
         // Not shown, but reported: the prompt now, the answer with its field.
         reportOnly(prompt, length, 0);

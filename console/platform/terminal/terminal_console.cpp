@@ -51,6 +51,13 @@ void shutdownAtExit() {
     if (theTerminal) theTerminal->shutdown();
 }
 
+// TERM=dumb (Emacs shell buffers, some IDE consoles): a terminal that
+// cannot move its cursor and shows a stream of text.
+bool cannotAddressTheCursor() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
+
 void appendNumber(std::string& out, int value) {
     char digits[12];
     int n = std::snprintf(digits, sizeof digits, "%d", value);
@@ -92,7 +99,9 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
     : inFd_(inputFd),
       outFd_(outputFd),
       inputIsTerminal_(isatty(inputFd) == 1),
-      outputIsTerminal_(isatty(outputFd) == 1),
+      outputIsConsole_(isatty(outputFd) == 1),
+      lineTerminal_(outputIsConsole_ && cannotAddressTheCursor()),
+      outputIsTerminal_(outputIsConsole_ && !lineTerminal_),
       utf8_(localeIsUtf8()),
       lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
       decoder_(utf8_) {
@@ -299,7 +308,7 @@ bool TerminalConsole::getConsoleMode(Handle handle, uint32_t& mode) {
         mode = interruptKeysOn() ? kProcessedInput : 0;
         return true;
     }
-    if (handle == Handle::Output && outputIsTerminal_) {
+    if (handle == Handle::Output && outputIsConsole_) {
         mode = 0x3;
         return true;
     }
@@ -307,8 +316,9 @@ bool TerminalConsole::getConsoleMode(Handle handle, uint32_t& mode) {
 }
 
 bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
-    if (handle == Handle::Output) return outputIsTerminal_;
+    if (handle == Handle::Output) return outputIsConsole_;
     if (handle != Handle::Input || !inputIsTerminal_) return false;
+    if (lineTerminal_) return true;  // the terminal edits the lines itself
     if (!enterKeyMode((mode & kProcessedInput) != 0)) return false;
     if (outputIsTerminal_) {
         writeToTerminal(out_);  // what is gathered goes first

@@ -7,7 +7,10 @@
 // writes them with one write(2) whenever the program is about to wait. It
 // keeps a copy of the cells, to draw the screen again after Ctrl+Z and fg.
 // Cells hold bytes of the console code page; no colour or attribute is ever
-// sent. A standard stream that is not a terminal is "not a console".
+// sent. A standard stream that is not a terminal is "not a console". A
+// terminal that cannot address the cursor (TERM=dumb) is a console without
+// a screen buffer: text goes to it as a stream, and its input stays in the
+// terminal's own line mode, read a line at a time.
 #pragma once
 
 #include <atomic>
@@ -74,7 +77,9 @@ private:
     int inFd_;
     int outFd_;
     bool inputIsTerminal_;
-    bool outputIsTerminal_;
+    bool outputIsConsole_;   // standard output is a terminal
+    bool lineTerminal_;      // one that cannot address the cursor: no screen buffer, and its own line editing
+    bool outputIsTerminal_;  // a terminal whose screen is driven as the screen buffer
     bool utf8_;
     bool lineFeedReturns_;  // the driver turns LF into CR LF (the mode is never changed here)
 
