@@ -25,24 +25,19 @@ fail() {
 }
 pass() { passed=$((passed + 1)); }
 
-# Polls until the screen shows the text (up to 10 s).
-wait_text() {
+# Polls until the command, given the screen, succeeds (up to 10 s).
+wait_for() {
     local i
     for i in $(seq 400); do
-        screen | grep -qF -- "$1" && return 0
+        screen | "$@" && return 0
         sleep 0.025
     done
     return 1
 }
-# Polls until the screen no longer shows the text (up to 10 s).
-wait_gone() {
-    local i
-    for i in $(seq 400); do
-        screen | grep -qF -- "$1" || return 0
-        sleep 0.025
-    done
-    return 1
-}
+wait_text() { wait_for grep -qF -- "$1"; }
+wait_row() { wait_for grep -qxF -- "$1"; }
+not_shown() { ! grep -qF -- "$1"; }
+wait_gone() { wait_for not_shown "$1"; }
 # Polls until the screen equals the file (up to 10 s).
 wait_screen() {
     local i
@@ -315,15 +310,6 @@ resize_follows_() {
     expect_restored resize 0 && pass
 }
 
-# Polls until a row of the screen is exactly the text (up to 10 s).
-wait_row() {
-    local i
-    for i in $(seq 400); do
-        screen | grep -qxF -- "$1" && return 0
-        sleep 0.025
-    done
-    return 1
-}
 expect_row() { wait_row "$2" || { fail "$1: no row '$2' on the screen"; return 1; }; }
 
 # Answers typed across resizes: after a narrowing the answer shows whole on

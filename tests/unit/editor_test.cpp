@@ -194,33 +194,14 @@ TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
         Rows shownAtResize;  // before any further key
         Rows rows;           // after Enter
     } cases[] = {
-        {"widening",
-         10,
-         20,
-         "P>",
-         "abcdefghijk",
-         text("X"),
-         "abcdefghijkX",
-         {"P>abcdefghijk", "", "", ""},
-         {"P>abcdefghijkX", "", "", ""}},
-        {"narrowing",
-         20,
-         10,
-         "P>",
-         "abcdefghijklmn",
-         keys({kHome}) + text("Y"),
-         "Yabcdefghijklmn",
-         {"P>abcdefgh", "ijklmn", "", ""},
-         {"P>Yabcdefg", "hijklmn", "", ""}},
-        {"a prompt cut by the new width",
-         20,
-         10,
-         "PROMPT>>>>>>",
-         "ab",
-         keys({kLeft, kBackspace}) + text("c"),
-         "cb",
-         {"PROMPT>>>>", "ab", "", ""},
-         {"PROMPT>>>>", "cb", "", ""}},
+        // clang-format off
+        {"widening", 10, 20, "P>", "abcdefghijk", text("X"), "abcdefghijkX",
+         {"P>abcdefghijk", "", "", ""}, {"P>abcdefghijkX", "", "", ""}},
+        {"narrowing", 20, 10, "P>", "abcdefghijklmn", keys({kHome}) + text("Y"), "Yabcdefghijklmn",
+         {"P>abcdefgh", "ijklmn", "", ""}, {"P>Yabcdefg", "hijklmn", "", ""}},
+        {"a prompt cut by the new width", 20, 10, "PROMPT>>>>>>", "ab", keys({kLeft, kBackspace}) + text("c"), "cb",
+         {"PROMPT>>>>", "ab", "", ""}, {"PROMPT>>>>", "cb", "", ""}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         resetConsoleLayer();

@@ -152,28 +152,40 @@ TEST_F(TerminalOutputTest, TheWholeScreenScrollsWithLineFeedsAtItsBottom) {
     EXPECT_EQ(sent(), "top\x1b[5;1H\r\n\r\n\x1b[5;1H");
 }
 
-TEST(TerminalOutput, WithoutOutputProcessingTheNextRowTakesCrLf) {
+// What a console made for a fresh terminal of 20 x 5 sends for `draw`; its
+// input is not a terminal, so that the input's mode is not touched.
+std::string sentByAFreshTerminal(void (*prepare)(int slave), void (*draw)(TerminalConsole& terminal)) {
     struct winsize size = {5, 20, 0, 0};
     int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    struct termios mode;
-    tcgetattr(slave, &mode);
-    mode.c_oflag &= tcflag_t(~OPOST);
-    tcsetattr(slave, TCSANOW, &mode);
-    int noInput = ::open("/dev/null", O_RDONLY);  // output only: the input's mode is not touched
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return "no pseudo-terminal";
+    prepare(slave);
+    int noInput = ::open("/dev/null", O_RDONLY);
     {
         TerminalConsole terminal(noInput, slave);
-        CharCell a{'a', 7};
-        terminal.writeOutput(&a, 1, Coord{0, 0});
-        terminal.setCursorPosition(Coord{0, 1});
+        draw(terminal);
         terminal.flush();
     }
     char bytes[64];
     ssize_t n = read(master, bytes, sizeof bytes);
-    EXPECT_EQ(std::string(bytes, size_t(std::max<ssize_t>(n, 0))), "\x1b[1;1Ha\r\n");
     close(noInput);
     close(master);
     close(slave);
+    return std::string(bytes, size_t(std::max<ssize_t>(n, 0)));
+}
+
+TEST(TerminalOutput, WithoutOutputProcessingTheNextRowTakesCrLf) {
+    auto noOutputProcessing = [](int slave) {
+        struct termios mode;
+        tcgetattr(slave, &mode);
+        mode.c_oflag &= tcflag_t(~OPOST);
+        tcsetattr(slave, TCSANOW, &mode);
+    };
+    auto draw = [](TerminalConsole& terminal) {
+        CharCell a{'a', 7};
+        terminal.writeOutput(&a, 1, Coord{0, 0});
+        terminal.setCursorPosition(Coord{0, 1});
+    };
+    EXPECT_EQ(sentByAFreshTerminal(noOutputProcessing, draw), "\x1b[1;1Ha\r\n");
 }
 
 TEST_F(TerminalOutputTest, RestoringPutsBackHowKeysAreReported) {
@@ -226,28 +238,18 @@ TEST(TerminalLocale, UnicodeIsToldFromTheLocaleOrItsName) {
 // Outside UTF-8 a byte of the code page that is not printable ASCII shows
 // as "?": one cell, whatever the terminal's own character set.
 TEST(TerminalOutput, WithoutUnicodeEveryByteIsOnePrintableCharacter) {
-    struct winsize size = {5, 20, 0, 0};
-    int master, slave;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
     setenv("LANG", "C", 1);
-    int noInput = ::open("/dev/null", O_RDONLY);
-    {
-        TerminalConsole terminal(noInput, slave);
+    auto draw = [](TerminalConsole& terminal) {
         std::vector<CharCell> cells;
         for (unsigned char c : std::string("a\x8a\x9b\x1b\x7f"
                                            "b"))
             cells.push_back(CharCell{c, 7});
         terminal.writeOutput(cells.data(), int(cells.size()), Coord{0, 0});
         terminal.setCursorPosition(Coord{6, 0});
-        terminal.flush();
-    }
+    };
+    std::string sent = sentByAFreshTerminal([](int) {}, draw);
     setenv("LANG", "C.UTF-8", 1);
-    char bytes[64];
-    ssize_t n = read(master, bytes, sizeof bytes);
-    EXPECT_EQ(std::string(bytes, size_t(std::max<ssize_t>(n, 0))), "\x1b[1;1Ha????b");
-    close(noInput);
-    close(master);
-    close(slave);
+    EXPECT_EQ(sent, "\x1b[1;1Ha????b");
 }
 
 // A wait for input has no time limit: what the signal thread notes (a
