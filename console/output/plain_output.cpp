@@ -1,5 +1,6 @@
 #include "console/output/plain_output.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,9 +16,13 @@ constexpr size_t kBlockSize = 1 << 16;
 // The gathered bytes. The lock is for the thread that delivers the console
 // notifications, which writes them out before the program ends.
 struct PlainOutput {
-    std::mutex lock;
+    std::timed_mutex lock;
     std::string bytes;
 };
+
+// How long the end of the program waits for a write that the program's own
+// thread has under way (to an output that nobody reads, it may never end).
+constexpr auto kEndWaitsAtMost = std::chrono::milliseconds(500);
 PlainOutput plain;
 
 // Writes out the gathered bytes (the lock held); false when a write failed.
@@ -49,7 +54,7 @@ bool writeGathered(std::string& reason) {
 void writePlain(const char* bytes, size_t length) {
     std::string reason;
     {
-        std::lock_guard<std::mutex> hold(plain.lock);
+        std::lock_guard<std::timed_mutex> hold(plain.lock);
         plain.bytes.append(bytes, length);
         if (plain.bytes.size() < kBlockSize || writeGathered(reason)) return;
     }
@@ -59,20 +64,21 @@ void writePlain(const char* bytes, size_t length) {
 void flushPlain() {
     std::string reason;
     {
-        std::lock_guard<std::mutex> hold(plain.lock);
+        std::lock_guard<std::timed_mutex> hold(plain.lock);
         if (plain.bytes.empty() || writeGathered(reason)) return;
     }
     endOnFailedWrite(reason);
 }
 
 void flushPlainBeforeEnd() {
-    std::lock_guard<std::mutex> hold(plain.lock);
+    std::unique_lock<std::timed_mutex> hold(plain.lock, kEndWaitsAtMost);
+    if (!hold.owns_lock()) return;
     std::string reason;
     writeGathered(reason);
 }
 
 void resetPlainOutput() {
-    std::lock_guard<std::mutex> hold(plain.lock);
+    std::lock_guard<std::timed_mutex> hold(plain.lock);
     plain.bytes.clear();
 }
 

@@ -19,7 +19,8 @@ void writePlain(const char* bytes, size_t length);
 void flushPlain();
 // Writes out what is gathered, from any thread, for a program that is about
 // to end: a failure is not reported (the program's status already says that
-// it did not finish).
+// it did not finish), and a write of the program's own thread that does not
+// end (an output nobody reads) is waited for only half a second.
 void flushPlainBeforeEnd();
 // Drops what is gathered (tests, between cases).
 void resetPlainOutput();

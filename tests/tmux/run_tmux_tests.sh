@@ -384,6 +384,29 @@ report_typed_() {
     pass
 }
 
+# Ctrl+Z where nothing can stop the program: it is the pane's own command,
+# with no shell, so its process group is orphaned and the kernel drops the
+# stop. The editor's mode comes straight back: Left moves the cursor (in
+# line mode it would show as ^[[D) and each key echoes at once.
+orphaned_stop_() {
+    tm kill-server 2>/dev/null
+    sessions=$((sessions + 1))
+    server="dissabbiatore-$$-$sessions"
+    tm new-session -d -s t -x 80 -y 25 "env -i PATH='$PATH' TERM=screen LANG=C.UTF-8 '$program'; sleep 60"
+    expect_text orphaned-stop "Q[l/s]=?" || return
+    tm send-keys -t t 1 5
+    expect_text orphaned-stop "Q[l/s]=? 15" || return
+    tm send-keys -t t C-z
+    tm send-keys -t t Left 0
+    expect_text orphaned-stop "Q[l/s]=? 105" || return
+    tm send-keys -t t Enter
+    answer 0.3
+    answer 0.5
+    answer 0.5
+    expect_text orphaned-stop "Q/A= 0.42 m/s > u= 0.3 m/s" || return
+    pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -396,6 +419,7 @@ resize_follows() { selected resize_follows && resize_follows_; }
 resize_typing() { selected resize_typing && resize_typing_; }
 history_kept() { selected history_kept && history_kept_; }
 report_typed() { selected report_typed && report_typed_; }
+orphaned_stop() { selected orphaned_stop && orphaned_stop_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
@@ -427,6 +451,7 @@ resize_follows
 resize_typing
 history_kept
 report_typed
+orphaned_stop
 alt_keypad
 
 echo "terminal tests: $passed passed, $failed failed"

@@ -266,7 +266,7 @@ void TerminalConsole::flush() {
 
 void TerminalConsole::shutdown() {
     flush();
-    restoreTerminal();
+    restoreTerminalForEnd();
 }
 
 // The whole screen again from the cells: "ESC [ H ESC [ 2 J" (CUP home, ED

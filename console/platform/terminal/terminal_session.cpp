@@ -1,5 +1,6 @@
 #include "console/platform/terminal/terminal_session.h"
 
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <termios.h>
@@ -33,8 +34,21 @@ constexpr char kKeyReportingOn[] = "\x1b=\x1b[?1036h";
 // The terminals' defaults again: "ESC >" (DECKPNM) and "CSI ? 1036 l".
 constexpr char kKeyReportingOff[] = "\x1b>\x1b[?1036l";
 
+// Once the program has begun to put the terminal back for its end, nothing
+// takes it back to the editor's mode: a resume that is under way is waited
+// for (briefly), a later one does nothing. (Lock-free atomics: the end may
+// come from a signal handler.)
+std::atomic<bool> ending{false};
+std::atomic<bool> resuming{false};
+
+// The terminal's output may be held (Ctrl+S, or nobody reads it): a write
+// waits for room at most this long, so that the program can still end.
+constexpr int kWriteBoundMs = 100;
+
 void writeAll(const char* bytes, size_t count) {
     while (count > 0) {
+        struct pollfd p = {outputFd, POLLOUT, 0};
+        if (poll(&p, 1, kWriteBoundMs) <= 0 || !(p.revents & POLLOUT)) return;
         ssize_t n = ::write(outputFd, bytes, count);
         if (n < 0) return;
         bytes += n;
@@ -77,34 +91,57 @@ uint32_t notificationOf(int sig) {
 [[noreturn]] void endByNotification(int sig) {
     CtrlHandler handler = notificationHandler.load();
     bool handled = handler != nullptr && handler(notificationOf(sig));
-    restoreTerminal();
+    restoreTerminalForEnd();
     if (handled) _exit(128 + sig);
     dieBySignal(sig);
 }
 
-// Ctrl+Z: the shell gets its terminal back while the program is stopped.
-void stopForShell() {
-    restoreTerminal();
-    cursorHidden = 0;
-    // When the shell already has the terminal, restoring the mode stops the
-    // process (SIGTTOU) until fg; a stop now would then be one too many.
-    sigset_t pending;
-    sigpending(&pending);
-    if (sigismember(&pending, SIGCONT)) return;
-    signal(SIGTSTP, SIG_DFL);
-    unblockInThisThread(SIGTSTP);
-    raise(SIGTSTP);
+bool takeContinue() {
     sigset_t one;
     sigemptyset(&one);
-    sigaddset(&one, SIGTSTP);
-    pthread_sigmask(SIG_BLOCK, &one, nullptr);
+    sigaddset(&one, SIGCONT);
+    struct timespec now = {0, 0};
+    return sigtimedwait(&one, nullptr, &now) == SIGCONT;
 }
 
 // `fg`: the editor's mode again, and a redraw by the program's thread.
 void resume() {
-    if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
-    if (keyReportingSet) writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
-    if (sessionCallbacks.resumed) sessionCallbacks.resumed();
+    resuming.store(true);
+    if (!ending.load()) {
+        if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
+        if (keyReportingSet) writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
+        if (sessionCallbacks.resumed) sessionCallbacks.resumed();
+    }
+    resuming.store(false);
+}
+
+// Ctrl+Z: the shell gets its terminal back while the program is stopped,
+// and the editor's mode comes back when it goes on, or at once where the
+// stop does not happen (a program that is the terminal's own command, as in
+// a tmux pane or over ssh, is in an orphaned process group, and the kernel
+// drops the stop).
+//
+// The stop is made pending first, the terminal put back after: a SIGCONT
+// that comes meanwhile drops the pending stop, as the kernel drops any, and
+// the program goes on instead of stopping for good. Only a SIGCONT within
+// the few instructions between taking the Ctrl+Z and making the stop
+// pending is lost to the kernel's own rule (a stop drops the continues
+// before it).
+void stopForShell() {
+    if (takeContinue()) return;  // continued right behind the Ctrl+Z: no stop
+    kill(getpid(), SIGTSTP);     // pending: every thread blocks it
+    restoreTerminal();
+    cursorHidden = 0;
+    // When the shell already has the terminal, putting the mode back stopped
+    // the process (SIGTTOU) until fg, and that continue dropped the stop.
+    signal(SIGTSTP, SIG_DFL);
+    unblockInThisThread(SIGTSTP);  // the stop, if it is still pending
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &one, nullptr);
+    takeContinue();
+    resume();
 }
 
 void* receiveSignals(void*) {
@@ -130,7 +167,7 @@ void* receiveSignals(void*) {
 // SIGUSR2, SIGXCPU, SIGIO, SIGPWR, the real-time signals). The terminal is
 // put back and the signal ends the process as it would have.
 void onFatalSignal(int sig) {
-    restoreTerminal();
+    restoreTerminalForEnd();
     raise(sig);  // the handler was reset to the default on entry
 }
 
@@ -197,11 +234,21 @@ void setKeyReporting() {
 
 void noteCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
 
+// The mode first: tcsetattr does not wait for output, which may be held.
 void restoreTerminal() {
+    if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
     // "ESC [ ? 25 h" shows the cursor (DECTCEM).
     if (cursorHidden) writeAll("\x1b[?25h", 6);
     if (keyReportingSet) writeAll(kKeyReportingOff, sizeof kKeyReportingOff - 1);
-    if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
+}
+
+void restoreTerminalForEnd() {
+    ending.store(true);
+    for (int i = 0; i < 1000 && resuming.load(); ++i) {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    restoreTerminal();
 }
 
 void setNotificationHandler(CtrlHandler handler) { notificationHandler.store(handler); }

@@ -37,6 +37,9 @@ void noteCursorHidden(bool hidden);
 
 // Puts the terminal back as it was found. Safe inside a signal handler.
 void restoreTerminal();
+// The same for the end of the program: from then on nothing takes the
+// terminal back to the editor's mode.
+void restoreTerminalForEnd();
 
 // The console control handler that the notifications go to.
 void setNotificationHandler(CtrlHandler handler);
