@@ -3,51 +3,19 @@
 // the terminal's own line editing; not one escape byte reaches it, and
 // nothing waits for an answer that such a terminal never gives.
 //   dumb_terminal_test PROGRAM
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
+
+#include "tests/e2e/pty_program.h"
 
 namespace {
 
 std::string program;
 
-struct Terminal {
-    int master = -1;
-    std::string shown;
-
-    // Reads until `text` has been shown after `from`, for up to 10 s.
-    bool waitFor(const std::string& text, size_t from) {
-        auto start = std::chrono::steady_clock::now();
-        while (shown.find(text, from) == std::string::npos) {
-            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return false;
-            struct pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char bytes[4096];
-            ssize_t n = read(master, bytes, sizeof bytes);
-            if (n <= 0) return false;
-            shown.append(bytes, size_t(n));
-        }
-        return true;
-    }
-};
-
 TEST(DumbTerminal, TheWorkedExampleLineByLine) {
-    struct winsize size = {25, 80, 0, 0};
-    Terminal t;
-    pid_t pid = forkpty(&t.master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        setenv("TERM", "dumb", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    PtyProgram t;
+    t.start(program, "dumb");
     const struct {
         const char* prompt;
         const char* answer;
@@ -71,10 +39,8 @@ TEST(DumbTerminal, TheWorkedExampleLineByLine) {
         std::string line = std::string(step.answer) + "\n";
         ASSERT_EQ(write(t.master, line.data(), line.size()), ssize_t(line.size()));
     }
-    int status = 0;
-    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) t.waitFor("\x01", t.shown.size());
+    EXPECT_EQ(t.waitForEnd(10), 0);
     close(t.master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(t.shown.find('\x1b'), std::string::npos) << "no escape byte";
     // The answer typed stands after its prompt, echoed by the terminal (whose
     // output processing also sends CR LF for the line feed).

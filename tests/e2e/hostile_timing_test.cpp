@@ -4,13 +4,8 @@
 // end. Either way the program ends with its status and the terminal's mode
 // is the one it found.
 //   hostile_timing_test PROGRAM
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,55 +13,20 @@
 #include <string>
 #include <thread>
 
+#include "tests/e2e/pty_program.h"
+
 namespace {
 
 std::string program;
 
-struct Session {
-    int master = -1;
-    pid_t pid = -1;
+// The program at its first prompt, and the terminal's mode as it found it.
+struct Session : PtyProgram {
     struct termios found {};
-    std::string shown;
 
-    // Starts the program and waits for its first prompt, answering the one
-    // cursor-position query.
     bool start() {
-        struct winsize size = {25, 80, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            setenv("TERM", "xterm", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        PtyProgram::start(program, "xterm");
         tcgetattr(master, &found);
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        auto begin = std::chrono::steady_clock::now();
-        while (shown.find("Q[l/s]=? ") == std::string::npos) {
-            if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(10)) return false;
-            struct pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char bytes[4096];
-            ssize_t n = read(master, bytes, sizeof bytes);
-            if (n <= 0) return false;
-            shown.append(bytes, size_t(n));
-            if (shown.find("\x1b[6n") != std::string::npos && shown.find("R-answered") == std::string::npos) {
-                (void)!write(master, "\x1b[1;1R", 6);
-                shown += "R-answered";
-            }
-        }
-        return true;
-    }
-    // Waits up to `seconds` for the end; -1 when the program is still there.
-    int waitForEnd(int seconds) {
-        for (int i = 0; i < seconds * 100; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
+        return waitFor("Q[l/s]=? ");
     }
     bool modeAsFound() {
         struct termios now;
@@ -107,8 +67,7 @@ TEST(HostileTiming, ContinuesDuringTheEnd) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             int raw = 0;
             if (waitpid(run.pid, &raw, WNOHANG) == run.pid) status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
-            char drain[4096];
-            (void)!read(run.master, drain, sizeof drain);
+            run.pump(0);
         }
         if (status < 0) status = run.waitForEnd(5);
         EXPECT_EQ(status, 0) << round;

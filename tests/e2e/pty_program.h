@@ -1,0 +1,70 @@
+// The program on a pseudo-terminal of 80 x 25, for the end-to-end tests:
+// started with a TERM of the test's choice, read until a text shows (the
+// one cursor-position query answered as a terminal would), and waited for.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+struct PtyProgram {
+    int master = -1;
+    pid_t pid = -1;
+    std::string shown;  // everything the program wrote
+    bool answered = false;
+
+    void start(const std::string& program, const char* term) {
+        struct winsize size = {25, 80, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            setenv("TERM", term, 1);
+            setenv("LANG", "C.UTF-8", 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    // Reads what is there, waiting up to `ms`; false when nothing came.
+    bool pump(int ms) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return false;
+        char bytes[4096];
+        ssize_t n = read(master, bytes, sizeof bytes);
+        if (n <= 0) return false;
+        shown.append(bytes, size_t(n));
+        if (!answered && shown.find("\x1b[6n") != std::string::npos) {
+            answered = true;
+            (void)!write(master, "\x1b[1;1R", 6);
+        }
+        return true;
+    }
+    // Reads until `text` shows after `from`, for up to 10 s.
+    bool waitFor(const std::string& text, size_t from = 0) {
+        auto start = std::chrono::steady_clock::now();
+        while (shown.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(10)) return false;
+            pump(50);
+        }
+        return true;
+    }
+    // The exit status (128 + n for a signal) within `seconds`; -1, and the
+    // program killed, when it is still there.
+    int waitForEnd(int seconds) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            pump(10);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+};
