@@ -57,11 +57,13 @@ struct PtyProgram {
     // The exit status (128 + n for a signal) within `seconds`; -1, and the
     // program killed, when it is still there.
     int waitForEnd(int seconds) {
-        for (int i = 0; i < seconds * 100; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid)
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            pump(10);
+            // A terminal whose program has gone reads as hung up at once.
+            if (!pump(10)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
