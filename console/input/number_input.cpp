@@ -41,37 +41,40 @@ bool readEditedLine(std::string& line) {
     return true;
 }
 
-}  // namespace
+// Redirected input: nothing is shown, the fields come from the stream. The
+// report gets the prompt now and the answer with its field.
+void streamRequest(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
+    beginInput(InputSource::Kind::Stream);
+    reportOnly(prompt, length, 0);
+    if (questionFlag) reportOnly("? ", 2, 0);
+    inputSource().answerToReport = true;
+    inputSource().answerEndsLine = newLineFlag != 0;
+}
 
-void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
-    if (inputIsConsole() && !inputSource().consoleEnded && consoleShowsAStream()) {
-        beginInput(InputSource::Kind::Line);
-        printText(prompt, length, 0);
-        if (questionFlag) printTextZ("? ", 0);
-        flushPlain();
-        std::string line;
-        if (!readEditedLine(line)) {
-            // The console's input has ended: the dialogue goes on as on a
-            // redirected input that has run out.
-            inputSource().consoleEnded = true;
-            beginInput(InputSource::Kind::Stream);
-            return;
-        }
-        reportOnly(line.data(), line.size(), newLineFlag ? kEndLine : 0);
-        // The console's echo of the line end already began a new line.
-        if (newLineFlag) consoleStream().column = 0;
-        inputSource().line = std::move(line);
-        return;
-    }
-    if (!inputIsConsole() || inputSource().consoleEnded) {
+// A console that shows a stream: the prompt, then a line of the console's
+// own editing, whose echo of the line end already began a new line.
+void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
+    beginInput(InputSource::Kind::Line);
+    printText(prompt, length, 0);
+    if (questionFlag) printTextZ("? ", 0);
+    flushPlain();
+    std::string line;
+    if (!readEditedLine(line)) {
+        // The console's input has ended: the dialogue goes on as on a
+        // redirected input that has run out.
+        inputSource().consoleEnded = true;
         beginInput(InputSource::Kind::Stream);
-        // Not shown, but reported: the prompt now, the answer with its field.
-        reportOnly(prompt, length, 0);
-        if (questionFlag) reportOnly("? ", 2, 0);
         inputSource().answerToReport = true;
         inputSource().answerEndsLine = newLineFlag != 0;
         return;
     }
+    reportOnly(line.data(), line.size(), newLineFlag ? kEndLine : 0);
+    if (newLineFlag) consoleStream().column = 0;
+    inputSource().line = std::move(line);
+}
+
+// The console's screen: the prompt, then the line editor.
+void editedRequest(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
     beginInput(InputSource::Kind::Line);
     writeConsole(nullptr, 0, kWriteEvenIfEmpty);
     printText(prompt, length, 0);
@@ -80,7 +83,17 @@ void inputLine(const char* prompt, size_t length, int questionFlag, int newLineF
     reportOnly(line.data(), line.size(), 0);
     if (newLineFlag) printSeparator(kEndLine);
     inputSource().line = std::move(line);
-    inputSource().position = 0;
+}
+
+}  // namespace
+
+void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
+    if (!inputIsConsole() || inputSource().consoleEnded)
+        streamRequest(prompt, length, questionFlag, newLineFlag);
+    else if (consoleShowsAStream())
+        consoleLineRequest(prompt, length, questionFlag, newLineFlag);
+    else
+        editedRequest(prompt, length, questionFlag, newLineFlag);
 }
 
 int readSingle(float& target) {
