@@ -10,6 +10,9 @@
 //   pty_bench PROGRAM stream    a redirected run of 50 000 refused sections
 //                               against plain_printer (built beside this
 //                               benchmark): time, ratio, write(2) calls
+//   pty_bench PROGRAM long-answer  40 000 and 100 000 random editing keys
+//                               sent at once as one answer: time until the
+//                               next prompt, bytes written to the terminal
 // With PTY_BENCH_KEEP=FILE, `output` also keeps the terminal's bytes in FILE.
 #include <dirent.h>
 #include <fcntl.h>
@@ -249,6 +252,56 @@ int pasteFigures(const std::string& program) {
     return echoed && next ? 0 : 1;
 }
 
+// Random editing keys as a terminal sends them: mostly digits, and the
+// cursor keys, Home, End, Backspace and Delete (never Esc, which would
+// empty the line).
+std::string randomEditingKeys(size_t count, unsigned seed) {
+    static const char* const kEditing[] = {"\x1b[D", "\x1b[D",  "\x1b[C", "\x1b[H", "\x1b[F",
+                                           "\x7f",   "\x1b[3~", "\x1b[A", "\x1b[B"};
+    std::string keys;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        unsigned pick = (seed >> 16) % 20;
+        if (pick < 11)
+            keys += char('0' + pick % 10);
+        else
+            keys += kEditing[pick - 11];
+    }
+    return keys;
+}
+
+int longAnswerFigures(const std::string& program) {
+    int status = 0;
+    const char* only = std::getenv("PTY_BENCH_KEYS");
+    for (size_t count : {size_t(40000), size_t(100000)}) {
+        if (only && std::strtoul(only, nullptr, 10) != count) continue;
+        Terminal t = launch({program});
+        if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
+        t.output.clear();
+        size_t bytes = 0;
+        auto start = Clock::now();
+        t.send(randomEditingKeys(count, 2026) + "\r");
+        // Counts what arrives, keeping only a tail to look for the prompt in.
+        bool next = false;
+        while (!next && msSince(start) < 600000) {
+            size_t before = t.output.size();
+            t.pump(100);
+            bytes += t.output.size() - before;
+            next = t.output.find("u[m/s]=? ") != std::string::npos;
+            if (t.output.size() > 4096) t.output.erase(0, t.output.size() - 64);
+        }
+        double seconds = msSince(start) / 1000;
+        std::printf(
+            "%zu random editing keys at once: next prompt %s after %.2f s, %.2f MB to the terminal "
+            "(target for 40 000: <= 3 s, <= 10 MB)\n",
+            count, next ? "shown" : "MISSING", seconds, double(bytes) / 1e6);
+        kill(t.pid, SIGTERM);
+        finish(t);
+        if (!next) status = 1;
+    }
+    return status;
+}
+
 // Runs `command` with standard input and output redirected to files; the
 // wall-clock seconds it took, or -1 when it failed.
 double timedRun(const std::vector<std::string>& command, const std::string& in, const std::string& out) {
@@ -319,7 +372,7 @@ int streamFigures(const std::string& program, const std::string& printer) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste|stream\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste|stream|long-answer\n", argv[0]);
         return 2;
     }
     std::string program = argv[1], what = argv[2];
@@ -332,6 +385,7 @@ int main(int argc, char** argv) {
     if (what == "latency") return latencyFigures(program);
     if (what == "idle") return idleFigures(program);
     if (what == "paste") return pasteFigures(program);
+    if (what == "long-answer") return longAnswerFigures(program);
     std::fprintf(stderr, "unknown measure: %s\n", what.c_str());
     return 2;
 }

@@ -81,6 +81,8 @@ void ConsoleWrite::carryOutPendingLineFeed() {
     scrollIfBelowArea();
 }
 
+bool isControl(char byte) { return byte == '\a' || byte == '\b' || byte == '\t' || byte == '\n' || byte == '\r'; }
+
 void ConsoleWrite::scan(const char* bytes, size_t length) {
     trackedColumn = cursorColumn;
     for (size_t i = 0; i < length; ++i) {
@@ -90,7 +92,13 @@ void ConsoleWrite::scan(const char* bytes, size_t length) {
         case '\t': stage(kEightBlanks, size_t(8 - (trackedColumn - areaLeft) % 8)); break;
         case '\n': move(areaLeft - trackedColumn, 1); break;
         case '\r': move(areaLeft - trackedColumn, 0); break;
-        default: stage(bytes + i, 1); break;
+        default: {  // a run of bytes that show as they are
+            size_t end = i + 1;
+            while (end < length && end - i < kStagingSize && !isControl(bytes[end])) ++end;
+            stage(bytes + i, end - i);
+            i = end - 1;
+            break;
+        }
         }
     }
     if (stagedCount > 0)

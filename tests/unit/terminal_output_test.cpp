@@ -18,8 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "console/keys/lifecycle.h"
+#include "console/output/writer.h"
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/terminal_console.h"
+#include "tests/terminal_screen_check.h"
+#include "tests/vt_screen.h"
 
 using platform::CharCell;
 using platform::Coord;
@@ -133,7 +137,10 @@ TEST_F(TerminalOutputTest, RowsKnownBlankAreNotBlankedAgain) {
         for (int y = 4; y >= 0; --y) terminal->fillCharacter(' ', 20, Coord{0, int16_t(y)});
     cursorTo(0, 0);
     terminal->flush();
-    EXPECT_EQ(sent(), "\x1b[5;1H\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K\x1b[A\x1b[K") << "once, bottom up";
+    EXPECT_EQ(sent(), "\x1b[K\r\n\x1b[K\r\n\x1b[K\r\n\x1b[K\r\n\x1b[K\x1b[1;1H") << "once";
+    for (int y = 0; y < 5; ++y) terminal->fillCharacter(' ', 20, Coord{0, int16_t(y)});
+    terminal->flush();
+    EXPECT_EQ(sent(), "");
 }
 
 TEST_F(TerminalOutputTest, CellsShowAsCodePageCharacters) {
@@ -146,10 +153,31 @@ TEST_F(TerminalOutputTest, CellsShowAsCodePageCharacters) {
 
 TEST_F(TerminalOutputTest, TheWholeScreenScrollsWithLineFeedsAtItsBottom) {
     put("top", 0, 0);
+    terminal->flush();
     terminal->scrollBuffer(platform::Rect{0, 2, 19, 4}, Coord{0, 0}, CharCell{' ', 7});
     cursorTo(0, 4);
     terminal->flush();
-    EXPECT_EQ(sent(), "top\x1b[5;1H\r\n\r\n\x1b[5;1H");
+    EXPECT_EQ(sent(), "top\r\x1b[5;1H\r\n\r\n");
+}
+
+// A long answer being edited: every key rewrites the line from the cursor
+// on, and the screen scrolls under it many times over. The terminal gets the
+// screen as it is when the bytes go out, not every row written on the way.
+TEST_F(TerminalOutputTest, RowsRewrittenBeforeAFlushGoOnce) {
+    vt::Screen model(20, 5, true);
+    platform::installConsole(terminal.get());
+    console::resetConsoleLayer();
+    for (int key = 0; key < 100; ++key) {
+        std::string tail;
+        for (int i = 0; i < 1000; ++i) tail += char('0' + (key + i) % 10);
+        console::writeConsole(tail.data(), tail.size(), 0);
+    }
+    terminal->flush();
+    std::string bytes = sent();
+    model.feed(bytes);
+    EXPECT_EQ(screen_check::compare(terminal->screen(), model, true), "");
+    EXPECT_LE(bytes.size(), 200u) << "five rows of twenty and the line feeds of one screen, not 100 000 cells";
+    platform::installConsole(nullptr);
 }
 
 // What a console made for a fresh terminal of 20 x 5 sends for `draw`; its

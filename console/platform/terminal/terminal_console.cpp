@@ -25,12 +25,19 @@ namespace {
 
 TerminalConsole* theTerminal = nullptr;
 
-constexpr size_t kWriteThreshold = 1 << 16;
 constexpr int kCursorReplyTimeoutMs = 500;
 
 int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The terminal's size, 80 x 25 where it cannot be read.
+Coord terminalSize(int fd) {
+    struct winsize size = {};
+    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+        return Coord{int16_t(std::min<int>(size.ws_col, 32767)), int16_t(std::min<int>(size.ws_row, 32767))};
+    return Coord{80, 25};
 }
 
 // OPOST with ONLCR: the terminal's driver sends CR LF for every LF.
@@ -56,12 +63,6 @@ void shutdownAtExit() {
 bool cannotAddressTheCursor() {
     const char* term = std::getenv("TERM");
     return term != nullptr && std::strcmp(term, "dumb") == 0;
-}
-
-void appendNumber(std::string& out, int value) {
-    char digits[12];
-    int n = std::snprintf(digits, sizeof digits, "%d", value);
-    out.append(digits, size_t(n));
 }
 
 // Finds the reply to "ESC [ 6 n" (DSR), "ESC [ row ; column R", in `bytes`;
@@ -104,6 +105,7 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       outputIsTerminal_(outputIsConsole_ && !lineTerminal_),
       utf8_(localeIsUtf8()),
       lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
+      screen_(terminalSize(outputFd).x, terminalSize(outputFd).y, utf8_, lineFeedReturns_),
       decoder_(utf8_) {
     theTerminal = this;
     int wakePipe[2];
@@ -111,7 +113,6 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
         wakeRead_ = wakePipe[0];
         wakeWrite_ = wakePipe[1];
     }
-    readSize();
     // Also for plain streams: the notifications then let the program write
     // out what it has gathered before it ends.
     startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
@@ -140,49 +141,26 @@ void TerminalConsole::wake() {
     if (wakeWrite_ >= 0) (void)!::write(wakeWrite_, "", 1);
 }
 
-// The terminal's size, read at every look. When it changed, the cells are
-// kept from the top-left corner, less as many top rows as keep the cursor's
-// row on the screen, and the screen is drawn again from them (true then).
+// The terminal's size, read at every look; true when it changed (the screen
+// is then drawn again).
 bool TerminalConsole::readSize() {
-    struct winsize size = {};
-    int columns = 80, rows = 25;
-    if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-        columns = std::min<int>(size.ws_col, 32767);
-        rows = std::min<int>(size.ws_row, 32767);
-    }
-    if (!cells_.empty() && columns == columns_ && rows == rows_) return false;
-    const bool resized = !cells_.empty();
-    const int dropped = std::max(0, cursor_.y - (rows - 1));
-    std::vector<uint8_t> cells(size_t(columns) * size_t(rows), ' ');
-    for (int y = 0; resized && y < std::min(rows, rows_ - dropped); ++y)
-        std::copy_n(cells_.begin() + ptrdiff_t(y + dropped) * columns_, std::min(columns, columns_),
-                    cells.begin() + ptrdiff_t(y) * columns);
-    cells_ = std::move(cells);
-    rowKnown_.assign(size_t(rows), false);
-    columns_ = columns;
-    rows_ = rows;
-    cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
-    cursor_.y = int16_t(cursor_.y - dropped);
-    physicalKnown_ = false;
-    if (resized && outputIsTerminal_) redraw();
-    return resized;
+    Coord size = terminalSize(outFd_);
+    if (size.x == screen_.columns() && size.y == screen_.rows()) return false;
+    screen_.resize(size.x, size.y);
+    return true;
 }
 
 void TerminalConsole::askCursorPosition() {
     cursorAsked_ = true;
     if (!inputIsTerminal_) return;
-    writeToTerminal(out_);  // what is gathered goes first; the cursor's place is what we ask
-    out_.clear();
+    sendChanges();  // they go first; the cursor's place is what we ask
     // "ESC [ 6 n" (DSR): the terminal answers with the cursor position.
     writeToTerminal("\x1b[6n");
     int64_t deadline = nowMs() + kCursorReplyTimeoutMs;
     for (;;) {
         Coord position;
         if (takeCursorReply(typeahead_, position)) {
-            cursor_.x = int16_t(std::min<int>(position.x, columns_ - 1));
-            cursor_.y = int16_t(std::min<int>(position.y, rows_ - 1));
-            physical_ = cursor_;
-            physicalKnown_ = true;
+            screen_.cursorReported(position);
             return;
         }
         int64_t left = deadline - nowMs();
@@ -192,48 +170,6 @@ void TerminalConsole::askCursorPosition() {
         ssize_t n = ::read(inFd_, bytes, sizeof bytes);
         if (n <= 0) return;
         typeahead_.append(bytes, size_t(n));
-    }
-}
-
-// Brings the terminal's cursor to (x, y) with the shortest sequence that is
-// sure: CR to the start of the row, CR LF to the start of the next one (LF
-// alone where the terminal's output processing adds the CR; never from the
-// bottom row, so it cannot scroll), BS a few cells back, "ESC [ A"
-// (CUU) one row up, otherwise "ESC [ row ; column H" (CUP).
-void TerminalConsole::moveTo(int x, int y) {
-    constexpr int kMostBackspaces = 4;
-    if (physicalKnown_ && physical_.x == x && physical_.y == y) return;
-    const int dx = physicalKnown_ ? x - physical_.x : 0, dy = physicalKnown_ ? y - physical_.y : 0;
-    if (physicalKnown_ && dy == 0 && x == 0) {
-        out_ += '\r';
-    } else if (physicalKnown_ && dy == 1 && x == 0) {
-        out_ += lineFeedReturns_ ? "\n" : "\r\n";
-    } else if (physicalKnown_ && dy == 0 && dx < 0 && -dx <= kMostBackspaces) {
-        out_.append(size_t(-dx), '\b');
-    } else if (physicalKnown_ && dy == -1 && dx == 0) {
-        out_ += "\x1b[A";
-    } else {
-        out_ += "\x1b[";
-        appendNumber(out_, y + 1);
-        out_ += ';';
-        appendNumber(out_, x + 1);
-        out_ += 'H';
-    }
-    physical_ = Coord{int16_t(x), int16_t(y)};
-    physicalKnown_ = true;
-}
-
-void TerminalConsole::appendCell(uint8_t byte) {
-    // Without UTF-8 only printable ASCII goes out as it is: the terminal's
-    // own character set is unknown, and bytes 128..159 are controls in many.
-    if (utf8_)
-        appendUtf8(out_, glyphOfByte(byte));
-    else
-        out_ += (byte < 0x20 || byte >= 0x7F) ? '?' : char(byte);
-    if (++physical_.x >= columns_) physicalKnown_ = false;  // the terminal waits to wrap
-    if (out_.size() >= kWriteThreshold) {
-        writeToTerminal(out_);
-        out_.clear();
     }
 }
 
@@ -249,9 +185,18 @@ void TerminalConsole::writeToTerminal(const std::string& bytes) {
     }
 }
 
+// What changed on the screen, with what was gathered before it, without
+// moving the cursor.
+void TerminalConsole::sendChanges() {
+    if (outputIsTerminal_) screen_.render(out_);
+    writeToTerminal(out_);
+    out_.clear();
+}
+
 void TerminalConsole::flush() {
     if (!outputIsTerminal_) return;
-    moveTo(cursor_.x, cursor_.y);
+    screen_.render(out_);
+    screen_.placeCursor(out_);
     if (out_.empty() && visible_ == terminalVisible_) return;
     std::string bytes;
     // "ESC [ ? 25 l" hides the cursor while the screen changes, "ESC [ ? 25 h" shows it (DECTCEM).
@@ -269,23 +214,6 @@ void TerminalConsole::shutdown() {
     restoreTerminalForEnd();
 }
 
-// The whole screen again from the cells: "ESC [ H ESC [ 2 J" (CUP home, ED
-// erase all), then every row.
-void TerminalConsole::redraw() {
-    out_ += "\x1b[H\x1b[2J";
-    rowKnown_.assign(rowKnown_.size(), true);
-    physical_ = Coord{0, 0};
-    physicalKnown_ = true;
-    for (int y = 0; y < rows_; ++y) {
-        const uint8_t* row = cells_.data() + size_t(y) * size_t(columns_);
-        int length = columns_;
-        while (length > 0 && row[length - 1] == ' ') --length;
-        if (length == 0) continue;
-        moveTo(0, y);
-        for (int x = 0; x < length; ++x) appendCell(row[x]);
-    }
-}
-
 // What the signal thread saw, on the program's thread: after Ctrl+Z and fg
 // the shell has had the terminal (the cursor is shown, the screen is the
 // shell's); after a resize the screen follows the new size at once.
@@ -293,7 +221,7 @@ void TerminalConsole::followTerminal() {
     if (redrawRequested_.exchange(false)) {
         resizeNoted_.store(false);
         terminalVisible_ = true;
-        if (!readSize()) redraw();
+        if (!readSize()) screen_.redraw();
     } else if (resizeNoted_.exchange(false)) {
         readSize();
     }
@@ -321,8 +249,7 @@ bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
     if (lineTerminal_) return true;  // the terminal edits the lines itself
     if (!enterKeyMode((mode & kProcessedInput) != 0)) return false;
     if (outputIsTerminal_) {
-        writeToTerminal(out_);  // what is gathered goes first
-        out_.clear();
+        sendChanges();  // they go first
         setKeyReporting();
     }
     return true;
@@ -332,99 +259,46 @@ bool TerminalConsole::getScreenBufferInfo(ScreenBufferInfo& info) {
     if (!outputIsTerminal_) return false;
     readSize();
     if (!cursorAsked_) askCursorPosition();
-    info.size = Coord{int16_t(columns_), int16_t(rows_)};
-    info.cursor = cursor_;
+    info.size = Coord{int16_t(screen_.columns()), int16_t(screen_.rows())};
+    info.cursor = screen_.cursor();
     info.attribute = 7;
-    info.window = Rect{0, 0, int16_t(columns_ - 1), int16_t(rows_ - 1)};
+    info.window = Rect{0, 0, int16_t(screen_.columns() - 1), int16_t(screen_.rows() - 1)};
     return true;
 }
 
 bool TerminalConsole::writeOutput(const CharCell* cells, int count, Coord at) {
     if (!outputIsTerminal_) return false;
-    if (at.y < 0 || at.y >= rows_) return true;
-    for (int i = 0; i < count; ++i) {
-        int x = at.x + i;
-        if (x < 0) continue;
-        if (x >= columns_) break;
-        moveTo(x, at.y);
-        cells_[size_t(at.y) * size_t(columns_) + size_t(x)] = cells[i].character;
-        appendCell(cells[i].character);
-    }
+    screen_.write(cells, count, at.x, at.y);
     return true;
 }
 
 // Only what the console layer asks: rows of the whole width moving up, also
-// out of the top of the screen (a clear). The whole screen scrolls with line
-// feeds at its bottom row (the lines go to the terminal's scrollback); part
-// of it within "ESC [ top ; bottom r" (DECSTBM), put back to the whole
-// screen with "ESC [ r" afterwards.
+// out of the top of the screen (a clear).
 bool TerminalConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
     if (!outputIsTerminal_) return false;
     // Rows that leave the top of the screen can only come from its top.
-    int top = destination.y >= 0 ? destination.y : 0, bottom = std::min<int>(source.bottom, rows_ - 1);
-    bool wholeWidth = source.left <= 0 && source.right >= columns_ - 1 && destination.x == source.left;
+    const int columns = screen_.columns();
+    int top = destination.y >= 0 ? destination.y : 0, bottom = std::min<int>(source.bottom, screen_.rows() - 1);
+    bool wholeWidth = source.left <= 0 && source.right >= columns - 1 && destination.x == source.left;
     bool upward = destination.y >= 0 ? source.top > top : source.top == 0;
     if (!wholeWidth || fill.character != ' ' || !upward || bottom < source.top) return false;
-    int height = bottom - top + 1;
-    int shift = std::min(source.top - destination.y, height);
-    uint8_t* region = cells_.data() + size_t(top) * size_t(columns_);
-    std::copy(region + size_t(shift) * size_t(columns_), region + size_t(height) * size_t(columns_), region);
-    std::fill(region + size_t(height - shift) * size_t(columns_), region + size_t(height) * size_t(columns_), ' ');
-    std::copy(rowKnown_.begin() + top + shift, rowKnown_.begin() + top + height, rowKnown_.begin() + top);
-    std::fill(rowKnown_.begin() + top + height - shift, rowKnown_.begin() + top + height, true);
-    bool wholeScreen = top == 0 && bottom == rows_ - 1;
-    if (!wholeScreen) {
-        out_ += "\x1b[";
-        appendNumber(out_, top + 1);
-        out_ += ';';
-        appendNumber(out_, bottom + 1);
-        out_ += 'r';
-        physicalKnown_ = false;
-    }
-    moveTo(0, bottom);
-    out_.append(size_t(shift), '\n');
-    if (!wholeScreen) out_ += "\x1b[r";
-    physicalKnown_ = false;
+    screen_.scroll(top, bottom, source.top - destination.y);
     return true;
 }
 
 bool TerminalConsole::fillAttribute(uint16_t, int, Coord start) {
-    return outputIsTerminal_ && start.x >= 0 && start.y >= 0 && start.x < columns_ && start.y < rows_;
+    return outputIsTerminal_ && start.x >= 0 && start.y >= 0 && start.x < screen_.columns() && start.y < screen_.rows();
 }
 
-// Blanks to the end of a row go as "ESC [ K" (EL), or not at all where the
-// row is known to be blank already; other fills go as characters.
 bool TerminalConsole::fillCharacter(uint8_t character, int count, Coord start) {
     if (!fillAttribute(0, 0, start)) return false;
-    size_t cell = size_t(start.y) * size_t(columns_) + size_t(start.x);
-    size_t end = std::min(cells_.size(), cell + size_t(std::max(count, 0)));
-    while (cell < end) {
-        int y = int(cell / size_t(columns_)), x = int(cell % size_t(columns_));
-        size_t rowEnd = std::min(end, size_t(y + 1) * size_t(columns_));
-        if (character == ' ' && rowEnd == size_t(y + 1) * size_t(columns_)) {
-            auto first = cells_.begin() + ptrdiff_t(cell), last = cells_.begin() + ptrdiff_t(rowEnd);
-            bool blankAlready = rowKnown_[size_t(y)] && std::all_of(first, last, [](uint8_t c) { return c == ' '; });
-            if (!blankAlready) {
-                moveTo(x, y);
-                out_ += "\x1b[K";
-                std::fill(first, last, ' ');
-            }
-            if (x == 0) rowKnown_[size_t(y)] = true;
-        } else {
-            moveTo(x, y);
-            for (size_t i = cell; i < rowEnd; ++i) {
-                cells_[i] = character;
-                appendCell(character);
-            }
-        }
-        cell = rowEnd;
-    }
+    screen_.fill(character, count, start.x, start.y);
     return true;
 }
 
 bool TerminalConsole::setCursorPosition(Coord at) {
-    if (!outputIsTerminal_ || at.x < 0 || at.y < 0 || at.x >= columns_ || at.y >= rows_) return false;
-    cursor_ = at;
+    if (!outputIsTerminal_ || at.x < 0 || at.y < 0 || at.x >= screen_.columns() || at.y >= screen_.rows()) return false;
+    screen_.setCursor(at);
     return true;
 }
 
@@ -441,8 +315,8 @@ bool TerminalConsole::setCursorInfo(const CursorInfo& info) {
 }
 
 bool TerminalConsole::setWindowInfo(Rect window) {
-    return outputIsTerminal_ && window.left == 0 && window.top == 0 && window.right == columns_ - 1 &&
-           window.bottom == rows_ - 1;
+    return outputIsTerminal_ && window.left == 0 && window.top == 0 && window.right == screen_.columns() - 1 &&
+           window.bottom == screen_.rows() - 1;
 }
 
 // Takes in what the terminal has sent, without waiting; false when no key

@@ -3,9 +3,8 @@
 // The screen buffer is the visible screen: its size is the terminal's, read
 // again at every look, and the window never moves. The backend keeps the
 // console cursor itself (it asks the terminal for the position once, at the
-// first look), gathers the bytes of the program's console operations and
-// writes them with one write(2) whenever the program is about to wait. It
-// keeps a copy of the cells, to draw the screen again after Ctrl+Z and fg.
+// first look) and the cells (terminal_screen.h), and whenever the program
+// is about to wait it sends what changed on the screen with one write(2).
 // Cells hold bytes of the console code page; no colour or attribute is ever
 // sent. A standard stream that is not a terminal is "not a console". A
 // terminal that cannot address the cursor (TERM=dumb) is a console without
@@ -20,6 +19,7 @@
 
 #include "console/platform/platform.h"
 #include "console/platform/terminal/key_decoder.h"
+#include "console/platform/terminal/terminal_screen.h"
 
 namespace platform::terminal {
 
@@ -62,13 +62,13 @@ public:
     // terminal's size changed. Either ends a wait for input.
     void requestRedraw();
     void noteResize();
+    // The cells as the program wrote them.
+    const TerminalScreen& screen() const { return screen_; }
 
 private:
     bool readSize();
     void askCursorPosition();
-    void moveTo(int x, int y);
-    void appendCell(uint8_t byte);
-    void redraw();
+    void sendChanges();
     void followTerminal();
     bool fillEvents();
     void writeToTerminal(const std::string& bytes);
@@ -83,16 +83,8 @@ private:
     bool utf8_;
     bool lineFeedReturns_;  // the driver turns LF into CR LF (the mode is never changed here)
 
-    int columns_ = 80;
-    int rows_ = 25;
-    std::vector<uint8_t> cells_;  // what the screen shows, row by row
-    std::vector<bool> rowKnown_;  // rows whose every cell is in cells_ (not what was there before)
-    Coord cursor_;                // the console cursor
+    TerminalScreen screen_;
     bool cursorAsked_ = false;
-    // Where the terminal's own cursor is, when known; after the last column
-    // of a row it is not (the terminal waits to wrap).
-    bool physicalKnown_ = false;
-    Coord physical_;
     bool visible_ = true;          // the console cursor's visibility
     bool terminalVisible_ = true;  // what the terminal shows
     std::string out_;

@@ -1,0 +1,219 @@
+#include "console/platform/terminal/terminal_screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/platform/terminal/code_page.h"
+
+namespace platform::terminal {
+
+namespace {
+
+// Equal cells between two changed ones that are sent again rather than
+// jumped over: a jump ("ESC [ row ; column H") costs about as many bytes.
+constexpr int kMostRewritten = 8;
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    int n = std::snprintf(digits, sizeof digits, "%d", value);
+    out.append(digits, size_t(n));
+}
+
+}  // namespace
+
+TerminalScreen::TerminalScreen(int columns, int rows, bool utf8, bool lineFeedReturns)
+    : columns_(columns),
+      rows_(size_t(rows),
+            Row{std::vector<uint16_t>(size_t(columns), kUnknown), std::vector<uint16_t>(size_t(columns), kUnknown)}),
+      utf8_(utf8),
+      lineFeedReturns_(lineFeedReturns) {}
+
+void TerminalScreen::cursorReported(Coord at) {
+    cursor_.x = int16_t(std::min<int>(at.x, columns_ - 1));
+    cursor_.y = int16_t(std::min<int>(at.y, rows() - 1));
+    physical_ = cursor_;
+    physicalKnown_ = true;
+}
+
+void TerminalScreen::resize(int columns, int rows) {
+    const int dropped = std::max(0, cursor_.y - (rows - 1));
+    std::vector<Row> resized(
+        size_t(rows), Row{std::vector<uint16_t>(size_t(columns), ' '), std::vector<uint16_t>(size_t(columns), ' ')});
+    for (int y = 0; y < std::min(rows, this->rows() - dropped); ++y)
+        std::copy_n(rows_[size_t(y + dropped)].wanted.begin(), std::min(columns, columns_),
+                    resized[size_t(y)].wanted.begin());
+    rows_ = std::move(resized);
+    columns_ = columns;
+    cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
+    cursor_.y = int16_t(cursor_.y - dropped);
+    redraw();
+}
+
+void TerminalScreen::redraw() {
+    clearFirst_ = true;
+    physicalKnown_ = false;
+}
+
+void TerminalScreen::write(const CharCell* cells, int count, int x, int y) {
+    if (y < 0 || y >= rows()) return;
+    std::vector<uint16_t>& row = rows_[size_t(y)].wanted;
+    for (int i = std::max(0, -x); i < count && x + i < columns_; ++i) row[size_t(x + i)] = cells[i].character;
+}
+
+void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
+    for (; count > 0 && y < rows(); ++y, x = 0) {
+        const int end = std::min(columns_, x + count);
+        std::fill(rows_[size_t(y)].wanted.begin() + x, rows_[size_t(y)].wanted.begin() + end, byte);
+        count -= end - x;
+    }
+}
+
+// Both copies move alike; the bytes wait for the render, and a run of
+// scrolls of the same rows goes as one. More line feeds than the rows hold
+// would only push blank rows into the terminal's scrollback.
+// Part of the screen scrolled by its whole height is only blanked: a scroll
+// region needs two rows at least.
+void TerminalScreen::scroll(int top, int bottom, int shift) {
+    const int height = bottom - top + 1;
+    shift = std::min(shift, height);
+    if (shift == height && !(top == 0 && bottom == rows() - 1)) {
+        for (int y = top; y <= bottom; ++y) fill(' ', columns_, 0, y);
+        return;
+    }
+    if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_)) sendScroll(pendingBytes_);
+    scrollTop_ = top;
+    scrollBottom_ = bottom;
+    scrollCount_ = std::min(scrollCount_ + shift, height);
+    std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + bottom + 1);
+    for (int y = bottom - shift + 1; y <= bottom; ++y) {
+        std::fill(rows_[size_t(y)].wanted.begin(), rows_[size_t(y)].wanted.end(), ' ');
+        std::fill(rows_[size_t(y)].shown.begin(), rows_[size_t(y)].shown.end(), ' ');
+    }
+}
+
+// The whole screen scrolls with line feeds at its bottom row (the rows go to
+// the terminal's scrollback); part of it within "ESC [ top ; bottom r"
+// (DECSTBM), put back to the whole screen with "ESC [ r" afterwards (both
+// also home the cursor).
+void TerminalScreen::sendScroll(std::string& out) {
+    if (scrollCount_ == 0) return;
+    const bool wholeScreen = scrollTop_ == 0 && scrollBottom_ == rows() - 1;
+    if (!wholeScreen) {
+        out += "\x1b[";
+        appendNumber(out, scrollTop_ + 1);
+        out += ';';
+        appendNumber(out, scrollBottom_ + 1);
+        out += 'r';
+        physicalKnown_ = false;
+    }
+    moveTo(out, 0, scrollBottom_);
+    out.append(size_t(scrollCount_), '\n');
+    if (!wholeScreen) {
+        out += "\x1b[r";
+        physicalKnown_ = false;
+    }
+    scrollCount_ = 0;
+}
+
+// After Ctrl+Z and fg or a resize: "ESC [ H ESC [ 2 J" (CUP home, ED erase
+// all), and every cell is drawn on the blank screen.
+void TerminalScreen::render(std::string& out) {
+    if (clearFirst_) {
+        clearFirst_ = false;
+        pendingBytes_.clear();
+        scrollCount_ = 0;
+        out += "\x1b[H\x1b[2J";
+        physical_ = Coord{0, 0};
+        physicalKnown_ = true;
+        for (Row& row : rows_) {
+            std::replace(row.wanted.begin(), row.wanted.end(), kUnknown, uint16_t(' '));
+            std::fill(row.shown.begin(), row.shown.end(), ' ');
+        }
+    }
+    out += pendingBytes_;
+    pendingBytes_.clear();
+    sendScroll(out);
+    for (int y = 0; y < rows(); ++y) renderRow(out, y);
+}
+
+// The cells of a row that differ from what the terminal shows, in runs; a
+// wanted blank end of the row goes as "ESC [ K" (EL, erase to the end of
+// the row) from the first cell that shows something else.
+void TerminalScreen::renderRow(std::string& out, int y) {
+    Row& row = rows_[size_t(y)];
+    auto differs = [&row](int x) {
+        return row.wanted[size_t(x)] != kUnknown && row.wanted[size_t(x)] != row.shown[size_t(x)];
+    };
+    int blankEnd = columns_;
+    while (blankEnd > 0 && row.wanted[size_t(blankEnd - 1)] == ' ') --blankEnd;
+    for (int x = 0; x < blankEnd;) {
+        if (!differs(x)) {
+            ++x;
+            continue;
+        }
+        int last = x;
+        for (int i = x + 1; i < blankEnd && i - last <= kMostRewritten && row.wanted[size_t(i)] != kUnknown; ++i)
+            if (differs(i)) last = i;
+        moveTo(out, x, y);
+        for (; x <= last; ++x) {
+            appendCell(out, uint8_t(row.wanted[size_t(x)]));
+            row.shown[size_t(x)] = row.wanted[size_t(x)];
+        }
+    }
+    auto shownEnd = row.shown.begin() + blankEnd;
+    auto notBlank = std::find_if(shownEnd, row.shown.end(), [](uint16_t c) { return c != ' '; });
+    if (notBlank != row.shown.end()) {
+        moveTo(out, int(notBlank - row.shown.begin()), y);
+        out += "\x1b[K";
+        std::fill(notBlank, row.shown.end(), ' ');
+    }
+}
+
+void TerminalScreen::placeCursor(std::string& out) { moveTo(out, cursor_.x, cursor_.y); }
+
+// Brings the terminal's cursor to (x, y) with the shortest sequence that is
+// sure: CR to the start of the row, CR LF to the start of the next one (LF
+// alone where the terminal's output processing adds the CR; never from the
+// bottom row, so it cannot scroll), BS a few cells back, what the terminal
+// shows a few cells on sent again, "ESC [ A" (CUU) one row up, otherwise
+// "ESC [ row ; column H" (CUP).
+void TerminalScreen::moveTo(std::string& out, int x, int y) {
+    constexpr int kMostBackspaces = 4;
+    if (physicalKnown_ && physical_.x == x && physical_.y == y) return;
+    const int dx = physicalKnown_ ? x - physical_.x : 0, dy = physicalKnown_ ? y - physical_.y : 0;
+    const std::vector<uint16_t>& shown = rows_[size_t(y)].shown;
+    if (physicalKnown_ && dy == 0 && dx > 0 && dx <= kMostRewritten &&
+        std::find(shown.begin() + physical_.x, shown.begin() + x, kUnknown) == shown.begin() + x) {
+        for (int i = physical_.x; i < x; ++i) appendCell(out, uint8_t(shown[size_t(i)]));
+        return;
+    }
+    if (physicalKnown_ && dy == 0 && x == 0) {
+        out += '\r';
+    } else if (physicalKnown_ && dy == 1 && x == 0) {
+        out += lineFeedReturns_ ? "\n" : "\r\n";
+    } else if (physicalKnown_ && dy == 0 && dx < 0 && -dx <= kMostBackspaces) {
+        out.append(size_t(-dx), '\b');
+    } else if (physicalKnown_ && dy == -1 && dx == 0) {
+        out += "\x1b[A";
+    } else {
+        out += "\x1b[";
+        appendNumber(out, y + 1);
+        out += ';';
+        appendNumber(out, x + 1);
+        out += 'H';
+    }
+    physical_ = Coord{int16_t(x), int16_t(y)};
+    physicalKnown_ = true;
+}
+
+void TerminalScreen::appendCell(std::string& out, uint8_t byte) {
+    // Without UTF-8 only printable ASCII goes out as it is: the terminal's
+    // own character set is unknown, and bytes 128..159 are controls in many.
+    if (utf8_)
+        appendUtf8(out, glyphOfByte(byte));
+    else
+        out += (byte < 0x20 || byte >= 0x7F) ? '?' : char(byte);
+    if (++physical_.x >= columns_) physicalKnown_ = false;  // the terminal waits to wrap
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,85 @@
+// The console's screen buffer on a VT terminal, and the bytes that bring the
+// terminal's screen to it.
+//
+// Two copies of every cell are kept: the one the program wrote (`wanted`)
+// and the one the terminal shows (`shown`, as far as the bytes sent so far
+// make it). Cell writes, fills and cursor moves change only the wanted
+// copy; `render` then sends what differs, row by row, so that the terminal
+// receives what changed on the screen by the time the bytes go out, however
+// often a cell was written before. Scrolls move both copies alike and are
+// sent first, as line feeds (a run of them over the same rows at once). A cell that nobody
+// has written since the program began is unknown in both copies (the
+// terminal shows what was there before) and is left alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/platform/platform.h"
+
+namespace platform::terminal {
+
+class TerminalScreen {
+public:
+    // A cell whose content the program does not know.
+    static constexpr uint16_t kUnknown = 0x100;
+
+    TerminalScreen(int columns, int rows, bool utf8, bool lineFeedReturns);
+
+    int columns() const { return columns_; }
+    int rows() const { return int(rows_.size()); }
+    Coord cursor() const { return cursor_; }
+    uint16_t wanted(int x, int y) const { return rows_[size_t(y)].wanted[size_t(x)]; }
+
+    // The terminal told where its cursor is (at start-up).
+    void cursorReported(Coord at);
+    // A new size: the cells are kept from the top-left corner, less as many
+    // top rows as keep the cursor's row on the screen, and the whole screen
+    // is sent again from them (as by `redraw`).
+    void resize(int columns, int rows);
+    // The terminal's screen is no longer known (after Ctrl+Z and fg the
+    // shell had it): the next render clears it and draws every cell again.
+    void redraw();
+
+    void write(const CharCell* cells, int count, int x, int y);
+    void fill(uint8_t byte, int count, int x, int y);
+    // Rows top..bottom (of the whole width) move up by `shift`; blank rows
+    // come in at the bottom.
+    void scroll(int top, int bottom, int shift);
+    void setCursor(Coord at) { cursor_ = at; }
+
+    // Appends to `out` what brings the terminal's screen to the wanted
+    // cells; `placeCursor` then also moves the terminal's cursor to the
+    // console cursor.
+    void render(std::string& out);
+    void placeCursor(std::string& out);
+
+private:
+    struct Row {
+        std::vector<uint16_t> wanted;
+        std::vector<uint16_t> shown;
+    };
+
+    void sendScroll(std::string& out);
+    void renderRow(std::string& out, int y);
+    void moveTo(std::string& out, int x, int y);
+    void appendCell(std::string& out, uint8_t byte);
+
+    int columns_;
+    std::vector<Row> rows_;
+    bool utf8_;
+    bool lineFeedReturns_;  // the terminal's driver turns LF into CR LF
+    Coord cursor_;          // the console cursor
+    // Where the terminal's own cursor is, when known; after the last column
+    // of a row it is not (the terminal waits to wrap).
+    bool physicalKnown_ = false;
+    Coord physical_;
+    bool clearFirst_ = false;  // the next render starts from an erased screen
+    // Scrolls not yet sent: rows top..bottom up by count, after the bytes
+    // of earlier ones of other rows.
+    int scrollTop_ = 0, scrollBottom_ = 0, scrollCount_ = 0;
+    std::string pendingBytes_;
+};
+
+}  // namespace platform::terminal

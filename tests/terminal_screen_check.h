@@ -1,0 +1,118 @@
+// The terminal backend's screen under operations read from any bytes (cell
+// writes, fills, scrolls, cursor moves, resizes, redraws after the terminal
+// was away), with a VT model of the terminal fed every byte it sends. After
+// every render the model must show each cell the program wrote, leave
+// every other cell as the terminal had it, have its cursor on the console
+// cursor, and a second render must send nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/platform/terminal/code_page.h"
+#include "console/platform/terminal/terminal_screen.h"
+#include "tests/vt_screen.h"
+
+namespace screen_check {
+
+class Operations {
+public:
+    Operations(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    bool done() const { return at_ >= size_; }
+    int next(int modulo) { return done() ? 0 : data_[at_++] % modulo; }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+inline uint32_t shownAs(uint16_t byte, bool utf8) {
+    if (utf8) return platform::terminal::glyphOfByte(uint8_t(byte));
+    return byte < 0x20 || byte >= 0x7F ? '?' : byte;
+}
+
+inline std::string compare(const platform::terminal::TerminalScreen& screen, const vt::Screen& model, bool utf8) {
+    using platform::terminal::TerminalScreen;
+    if (!model.error.empty()) return "the terminal was sent " + model.error;
+    for (int y = 0; y < screen.rows(); ++y)
+        for (int x = 0; x < screen.columns(); ++x) {
+            uint16_t wanted = screen.wanted(x, y);
+            uint32_t shown = model.cell(x, y);
+            bool right =
+                wanted == TerminalScreen::kUnknown ? shown == vt::Screen::kUnwritten : shown == shownAs(wanted, utf8);
+            if (!right)
+                return "cell " + std::to_string(x) + "," + std::to_string(y) + " shows " + std::to_string(shown) +
+                       " for " + std::to_string(wanted);
+        }
+    if (model.cursorX() != screen.cursor().x || model.cursorY() != screen.cursor().y)
+        return "the cursor is at " + std::to_string(model.cursorX()) + "," + std::to_string(model.cursorY());
+    return "";
+}
+
+// Empty when everything held, otherwise what did not.
+inline std::string run(const uint8_t* data, size_t size) {
+    using platform::CharCell;
+    using platform::Coord;
+    Operations op(data, size);
+    const int flags = op.next(256);
+    const bool utf8 = flags & 1, lineFeedReturns = flags & 2;
+    int columns = 1 + op.next(30), rows = 1 + op.next(10);
+    platform::terminal::TerminalScreen screen(columns, rows, utf8, lineFeedReturns);
+    vt::Screen model(columns, rows, lineFeedReturns);
+    const Coord start{int16_t(op.next(columns)), int16_t(op.next(rows))};
+    model.place(start.x, start.y);
+    screen.setCursor(start);
+    if (flags & 4) screen.cursorReported(start);
+    while (!op.done()) {
+        switch (op.next(8)) {
+        case 0:
+        case 1: {
+            int y = op.next(rows + 2) - 1, x = op.next(columns + 4) - 2, count = op.next(2 * columns + 1);
+            CharCell cells[64];
+            for (int i = 0; i < count; ++i)
+                cells[i] = CharCell{uint8_t(op.next(4) == 0 ? op.next(256) : ' ' + op.next(8)), 7};
+            screen.write(cells, count, x, y);
+            break;
+        }
+        case 2: {
+            int x = op.next(columns), y = op.next(rows), count = op.next(3 * columns + 1);
+            screen.fill(uint8_t(op.next(2) ? ' ' : op.next(256)), count, x, y);
+            break;
+        }
+        case 3: {
+            int top = op.next(rows), bottom = top + op.next(rows - top);
+            screen.scroll(top, bottom, 1 + op.next(bottom - top + 2));
+            break;
+        }
+        case 4: screen.setCursor(Coord{int16_t(op.next(columns)), int16_t(op.next(rows))}); break;
+        case 5:
+            columns = 1 + op.next(30);
+            rows = 1 + op.next(10);
+            screen.resize(columns, rows);
+            model.resize(columns, rows);
+            break;
+        case 6:
+            screen.redraw();
+            model.feed("~shell~");
+            break;
+        case 7: {
+            std::string bytes;
+            screen.render(bytes);
+            screen.placeCursor(bytes);
+            model.feed(bytes);
+            std::string failure = compare(screen, model, utf8);
+            if (!failure.empty()) return failure;
+            bytes.clear();
+            screen.render(bytes);
+            screen.placeCursor(bytes);
+            if (!bytes.empty()) return "a second render sent " + std::to_string(bytes.size()) + " bytes";
+            break;
+        }
+        }
+    }
+    return "";
+}
+
+}  // namespace screen_check

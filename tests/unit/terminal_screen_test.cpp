@@ -1,0 +1,126 @@
+// The terminal backend's screen against a model of the terminal: what it
+// sends leaves the terminal showing what the program wrote, whatever came
+// between two renders.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/platform/terminal/terminal_screen.h"
+#include "tests/terminal_screen_check.h"
+#include "tests/vt_screen.h"
+
+using platform::CharCell;
+using platform::Coord;
+using platform::terminal::TerminalScreen;
+
+namespace {
+
+std::string render(TerminalScreen& screen, vt::Screen& model) {
+    std::string bytes;
+    screen.render(bytes);
+    screen.placeCursor(bytes);
+    model.feed(bytes);
+    return bytes;
+}
+
+void put(TerminalScreen& screen, const std::string& text, int x, int y) {
+    std::vector<CharCell> cells;
+    for (unsigned char c : text) cells.push_back(CharCell{c, 7});
+    screen.write(cells.data(), int(cells.size()), x, y);
+}
+
+}  // namespace
+
+TEST(TerminalScreen, RandomOperationsLeaveTheTerminalShowingTheCells) {
+    std::mt19937 random(2026);
+    for (int run = 0; run < 4000; ++run) {
+        std::vector<uint8_t> data(size_t(8 + random() % 400));
+        for (uint8_t& b : data) b = uint8_t(random());
+        std::string failure = screen_check::run(data.data(), data.size());
+        ASSERT_EQ(failure, "") << "run " << run;
+    }
+}
+
+TEST(TerminalScreen, OnlyWhatDiffersFromTheTerminalIsSent) {
+    TerminalScreen screen(20, 3, true, true);
+    vt::Screen model(20, 3, true);
+    screen.cursorReported(Coord{0, 0});
+    screen.fill(' ', 60, 0, 0);
+    put(screen, "Q[l/s]=? 150", 0, 0);
+    screen.setCursor(Coord{12, 0});
+    EXPECT_EQ(render(screen, model), "Q[l/s]=? 150\x1b[K\n\x1b[K\n\x1b[K\x1b[1;13H");
+
+    const struct {
+        const char* name;
+        const char* line;
+        int cursor;
+        const char* bytes;
+    } edits[] = {
+        {"the same text again", "Q[l/s]=? 150", 12, ""},
+        {"one cell changed, the cursor stays after it", "Q[l/s]=? 180", 11, "\b\b8"},
+        {"the cursor a few cells on: what the terminal shows there is sent again", "Q[l/s]=? 180", 10, "\b"},
+        {"a cell further along, the cells between sent again", "Q[l/s]=? 1807", 13, "807"},
+        {"the end of the line blanked", "Q[l/s]=? 1", 10, "\b\b\b\x1b[K"},
+    };
+    for (const auto& e : edits) {
+        put(screen, std::string(e.line) + std::string(20 - std::strlen(e.line), ' '), 0, 0);
+        screen.setCursor(Coord{int16_t(e.cursor), 0});
+        EXPECT_EQ(render(screen, model), e.bytes) << e.name;
+        EXPECT_EQ(screen_check::compare(screen, model, true), "") << e.name;
+    }
+}
+
+// Cells nobody wrote show what the terminal had before the program.
+TEST(TerminalScreen, CellsNobodyWroteAreLeftAlone) {
+    TerminalScreen screen(10, 2, true, true);
+    vt::Screen model(10, 2, true);
+    put(screen, "ab", 3, 1);
+    screen.setCursor(Coord{5, 1});
+    EXPECT_EQ(render(screen, model), "\x1b[2;4Hab");
+    EXPECT_EQ(model.cell(0, 1), vt::Screen::kUnwritten);
+    EXPECT_EQ(model.cell(5, 1), vt::Screen::kUnwritten);
+}
+
+// Scrolls go first, as line feeds; rows written and scrolled away before the
+// render never go at all, and a long run of scrolls sends no more line feeds
+// than the screen has rows.
+TEST(TerminalScreen, ScrollsGoAsLineFeedsBeforeTheCells) {
+    TerminalScreen screen(10, 3, true, true);
+    vt::Screen model(10, 3, true);
+    screen.cursorReported(Coord{0, 0});
+    screen.scroll(0, 2, 3);
+    render(screen, model);
+    for (int i = 0; i < 100; ++i) {
+        put(screen, "row " + std::to_string(i), 0, 2);
+        screen.scroll(0, 2, 1);
+    }
+    put(screen, "end", 0, 2);
+    screen.setCursor(Coord{3, 2});
+    EXPECT_EQ(render(screen, model), "\x1b[3;1H\n\n\n\x1b[1;1Hrow 98\nrow 99\nend");
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+
+    screen.scroll(1, 2, 1);  // not the whole screen: within a scroll region
+    screen.setCursor(Coord{0, 2});
+    EXPECT_EQ(render(screen, model), "\x1b[2;3r\x1b[3;1H\n\x1b[r\x1b[3;1H") << "rows 2 and 3 are end and blank";
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+
+    screen.scroll(1, 1, 1);  // one row: blanked, as no region holds it
+    EXPECT_EQ(render(screen, model), "\x1b[A\x1b[K\n");
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+}
+
+TEST(TerminalScreen, ARedrawClearsTheTerminalAndSendsEveryCell) {
+    TerminalScreen screen(10, 2, true, true);
+    vt::Screen model(10, 2, true);
+    screen.cursorReported(Coord{0, 0});
+    put(screen, "abc", 0, 0);
+    screen.setCursor(Coord{3, 0});
+    render(screen, model);
+    model.feed("shell$ fg\r\n");
+    screen.redraw();
+    EXPECT_EQ(render(screen, model), "\x1b[H\x1b[2Jabc");
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+}
