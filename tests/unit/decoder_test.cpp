@@ -153,6 +153,19 @@ TEST_F(KeyDecoderTest, AnOverlongSequenceIsDroppedWholeHoweverItArrives) {
     EXPECT_EQ(codesOf({"\x1bO" + std::string(40, '2') + "\rz"}), (Codes{13, 'z'})) << "a control byte ends it";
 }
 
+// An overlong sequence cut off by the terminal: a digit typed after a pause
+// is a digit, not more of the sequence.
+TEST_F(KeyDecoderTest, APauseEndsAnOverlongSequence) {
+    KeyDecoder decoder(true);
+    std::vector<platform::KeyEvent> events;
+    const std::string overlong = "\x1b[" + std::string(40, '1');
+    decoder.feed(overlong.data(), overlong.size(), 1000, events);
+    EXPECT_EQ(decoder.msUntilExpiry(1000), -1) << "nothing waits: the bytes were dropped";
+    decoder.feed("5", 1, 1000 + KeyDecoder::kEscapeTimeoutMs, events);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].character, '5');
+}
+
 TEST(CodePage, EveryByteShowsAsOneCharacterThatTypesTheSameByte) {
     using namespace platform::terminal;
     std::vector<uint32_t> seen;

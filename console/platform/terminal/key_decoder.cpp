@@ -411,6 +411,9 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool force) {
 
 void KeyDecoder::feed(const char* bytes, size_t count, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (count == 0) return;
+    // Bytes after a pause are not the rest of an overlong sequence: a key
+    // typed then is a key (expire does the same where bytes still wait).
+    if (nowMs - pendingSince_ >= kEscapeTimeoutMs) discarding_ = false;
     pending_.append(bytes, count);
     pendingSince_ = nowMs;
     decode(out, false);
