@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <fstream>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +78,97 @@ TEST(HostileTiming, ContinuesDuringTheEnd) {
         close(run.master);
     }
     EXPECT_EQ(restored, rounds) << "the terminal was left in the editor's mode";
+}
+
+// The program as a job of a shell with job control: in a process group of
+// its own, in the foreground of the terminal, under a parent of the same
+// session (the one that forkpty made), so that a stop really stops it. The
+// parent only waits; it never takes the terminal back.
+struct Job : Session {
+    pid_t program = -1;
+
+    bool start() {
+        int told[2], go[2];
+        if (pipe(told) != 0 || pipe(go) != 0) return false;
+        struct winsize size = {25, 80, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            pid_t job = fork();
+            if (job == 0) {
+                char c;
+                (void)!read(go[0], &c, 1);  // until it is the foreground
+                setenv("TERM", "xterm", 1);
+                setenv("LANG", "C.UTF-8", 1);
+                execl(::program.c_str(), ::program.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            setpgid(job, job);
+            signal(SIGTTOU, SIG_IGN);
+            tcsetpgrp(0, job);
+            (void)!write(told[1], &job, sizeof job);
+            (void)!write(go[1], "", 1);
+            int status = 0;
+            while (waitpid(job, &status, 0) != job) {}
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        }
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        close(told[1]);
+        if (read(told[0], &program, sizeof program) != ssize_t(sizeof program)) return false;
+        close(told[0]);
+        tcgetattr(master, &found);
+        return waitFor("Q[l/s]=? ");
+    }
+    bool stopped() const {
+        std::ifstream stat("/proc/" + std::to_string(program) + "/stat");
+        std::string number, name, state;
+        stat >> number >> name >> state;
+        return state == "T";
+    }
+    bool inKeyMode() {
+        struct termios now;
+        return tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON);
+    }
+    // Running, with the editor's mode, within 2 s.
+    bool goesOn() {
+        auto start = std::chrono::steady_clock::now();
+        while (stopped() || !inKeyMode()) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) return false;
+            pump(1);
+        }
+        return true;
+    }
+};
+
+void spinFor(std::chrono::microseconds gap) {
+    auto until = std::chrono::steady_clock::now() + gap;
+    while (std::chrono::steady_clock::now() < until) {}
+}
+
+// Ctrl+Z, and a continue from 0 to 200 us behind it, 300 times: the program
+// goes on each time, in the editor's mode.
+TEST(HostileTiming, AContinueCloseBehindAStop) {
+    Job run;
+    ASSERT_TRUE(run.start());
+    kill(run.program, SIGTSTP);
+    auto start = std::chrono::steady_clock::now();
+    while (!run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
+    ASSERT_TRUE(run.stopped()) << "a stop alone stops it";
+    kill(run.program, SIGCONT);
+    ASSERT_TRUE(run.goesOn());
+    std::mt19937 random(14);
+    for (int round = 0; round < 300; ++round) {
+        kill(run.program, SIGTSTP);
+        spinFor(std::chrono::microseconds(random() % 200));
+        kill(run.program, SIGCONT);
+        ASSERT_TRUE(run.goesOn()) << "stopped for good after round " << round;
+    }
+    size_t before = run.shown.size();
+    ASSERT_EQ(write(run.master, "7", 1), 1);
+    EXPECT_TRUE(run.waitFor("7", before)) << "the editor takes keys";
+    kill(run.program, SIGTERM);
+    EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
+    EXPECT_TRUE(run.modeAsFound());
+    close(run.master);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -121,15 +122,12 @@ void resume() {
 // a tmux pane or over ssh, is in an orphaned process group, and the kernel
 // drops the stop).
 //
-// The stop is made pending first, the terminal put back after: a SIGCONT
-// that comes meanwhile drops the pending stop, as the kernel drops any, and
-// the program goes on instead of stopping for good. Only a SIGCONT within
-// the few instructions between taking the Ctrl+Z and making the stop
-// pending is lost to the kernel's own rule (a stop drops the continues
-// before it).
+// The stop is the terminal's own SIGTSTP, left pending (it is looked at,
+// never taken) while the terminal is put back, then let through with its
+// default action. A SIGCONT that comes at any moment before drops it, as
+// the kernel drops every pending stop, and the program goes on: no continue
+// is ever lost behind a stop of the program's own making.
 void stopForShell() {
-    if (takeContinue()) return;  // continued right behind the Ctrl+Z: no stop
-    kill(getpid(), SIGTSTP);     // pending: every thread blocks it
     restoreTerminal();
     cursorHidden = 0;
     // When the shell already has the terminal, putting the mode back stopped
@@ -144,21 +142,46 @@ void stopForShell() {
     resume();
 }
 
+void onNotification(int sig) {
+    if (sig == SIGCONT)
+        resume();
+    else if (sig == SIGWINCH) {
+        if (sessionCallbacks.resized) sessionCallbacks.resized();
+    } else
+        endByNotification(sig);
+}
+
+// The notification signals stay blocked in every thread; the signal thread
+// takes them from a signalfd(2). A pending SIGTSTP only makes a second one
+// readable, and the others are taken first.
+int takenSignals = -1;
+int pendingStop = -1;
+
 void* receiveSignals(void*) {
-    sigset_t set = notificationSignals();
+    struct pollfd fds[2] = {{takenSignals, POLLIN, 0}, {pendingStop, POLLIN, 0}};
     for (;;) {
-        int sig = 0;
-        if (sigwait(&set, &sig) != 0) continue;
-        if (sig == SIGTSTP)
+        if (poll(fds, 2, -1) <= 0) continue;
+        struct signalfd_siginfo info;
+        if ((fds[0].revents & POLLIN) && ::read(takenSignals, &info, sizeof info) == ssize_t(sizeof info))
+            onNotification(int(info.ssi_signo));
+        else if (fds[1].revents & POLLIN)
             stopForShell();
-        else if (sig == SIGCONT)
-            resume();
-        else if (sig == SIGWINCH) {
-            if (sessionCallbacks.resized) sessionCallbacks.resized();
-        } else
-            endByNotification(sig);
     }
     return nullptr;
+}
+
+bool startSignalThread() {
+    sigset_t taken = notificationSignals(), stop;
+    sigdelset(&taken, SIGTSTP);
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    takenSignals = signalfd(-1, &taken, SFD_CLOEXEC);
+    pendingStop = signalfd(-1, &stop, SFD_CLOEXEC);
+    pthread_t thread;
+    if (takenSignals < 0 || pendingStop < 0 || pthread_create(&thread, nullptr, receiveSignals, nullptr) != 0)
+        return false;
+    pthread_detach(thread);
+    return true;
 }
 
 // Every other signal whose default action ends the process: crashes
@@ -199,11 +222,8 @@ void startSession(int inFd, int outFd, SessionCallbacks callbacks) {
     sessionCallbacks = callbacks;
     sigset_t set = notificationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, receiveSignals, nullptr) == 0)
-        pthread_detach(thread);
-    else
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    // Without the thread the signals keep their default actions.
+    if (!startSignalThread()) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     catchFatalSignals();
 }
 
