@@ -59,7 +59,7 @@ inline std::string run(const uint8_t* data, size_t size) {
     const int flags = op.next(256);
     const bool utf8 = flags & 1, lineFeedReturns = flags & 2;
     int columns = 1 + op.next(30), rows = 1 + op.next(10);
-    platform::terminal::TerminalScreen screen(columns, rows, utf8, lineFeedReturns);
+    platform::terminal::TerminalScreen screen(Coord{int16_t(columns), int16_t(rows)}, utf8, lineFeedReturns);
     vt::Screen model(columns, rows, lineFeedReturns);
     const Coord start{int16_t(op.next(columns)), int16_t(op.next(rows))};
     model.place(start.x, start.y);

@@ -26,9 +26,18 @@ std::string program;
 struct Session : PtyProgram {
     struct termios found {};
 
+    // The mode of a new pseudo-terminal (the program's own may be changed
+    // before this process gets to read it).
+    void readNewTerminalsMode() {
+        int newMaster, newSlave;
+        if (openpty(&newMaster, &newSlave, nullptr, nullptr, nullptr) != 0) return;
+        tcgetattr(newSlave, &found);
+        close(newMaster);
+        close(newSlave);
+    }
     bool start() {
+        readNewTerminalsMode();
         PtyProgram::start(program, "xterm");
-        tcgetattr(master, &found);
         return waitFor("Q[l/s]=? ");
     }
     bool modeAsFound() {
@@ -90,6 +99,7 @@ struct Job : Session {
     bool start() {
         int told[2], go[2];
         if (pipe(told) != 0 || pipe(go) != 0) return false;
+        readNewTerminalsMode();
         struct winsize size = {25, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
@@ -106,16 +116,17 @@ struct Job : Session {
             signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(0, job);
             (void)!write(told[1], &job, sizeof job);
-            (void)!write(go[1], "", 1);
             int status = 0;
             while (waitpid(job, &status, 0) != job) {}
             _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         close(told[1]);
+        close(go[0]);
         if (read(told[0], &program, sizeof program) != ssize_t(sizeof program)) return false;
         close(told[0]);
-        tcgetattr(master, &found);
+        (void)!write(go[1], "", 1);  // the program starts now, in the foreground
+        close(go[1]);
         return waitFor("Q[l/s]=? ");
     }
     bool stopped() const {

@@ -45,7 +45,7 @@ TEST(TerminalScreen, RandomOperationsLeaveTheTerminalShowingTheCells) {
 }
 
 TEST(TerminalScreen, OnlyWhatDiffersFromTheTerminalIsSent) {
-    TerminalScreen screen(20, 3, true, true);
+    TerminalScreen screen(Coord{20, 3}, true, true);
     vt::Screen model(20, 3, true);
     screen.cursorReported(Coord{0, 0});
     screen.fill(' ', 60, 0, 0);
@@ -75,7 +75,7 @@ TEST(TerminalScreen, OnlyWhatDiffersFromTheTerminalIsSent) {
 
 // Cells nobody wrote show what the terminal had before the program.
 TEST(TerminalScreen, CellsNobodyWroteAreLeftAlone) {
-    TerminalScreen screen(10, 2, true, true);
+    TerminalScreen screen(Coord{10, 2}, true, true);
     vt::Screen model(10, 2, true);
     put(screen, "ab", 3, 1);
     screen.setCursor(Coord{5, 1});
@@ -88,7 +88,7 @@ TEST(TerminalScreen, CellsNobodyWroteAreLeftAlone) {
 // render never go at all, and a long run of scrolls sends no more line feeds
 // than the screen has rows.
 TEST(TerminalScreen, ScrollsGoAsLineFeedsBeforeTheCells) {
-    TerminalScreen screen(10, 3, true, true);
+    TerminalScreen screen(Coord{10, 3}, true, true);
     vt::Screen model(10, 3, true);
     screen.cursorReported(Coord{0, 0});
     screen.scroll(0, 2, 3);
@@ -113,7 +113,7 @@ TEST(TerminalScreen, ScrollsGoAsLineFeedsBeforeTheCells) {
 }
 
 TEST(TerminalScreen, ARedrawClearsTheTerminalAndSendsEveryCell) {
-    TerminalScreen screen(10, 2, true, true);
+    TerminalScreen screen(Coord{10, 2}, true, true);
     vt::Screen model(10, 2, true);
     screen.cursorReported(Coord{0, 0});
     put(screen, "abc", 0, 0);

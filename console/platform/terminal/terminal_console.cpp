@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,7 +104,7 @@ TerminalConsole::TerminalConsole(int inputFd, int outputFd)
       outputIsTerminal_(outputIsConsole_ && !lineTerminal_),
       utf8_(localeIsUtf8()),
       lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
-      screen_(terminalSize(outputFd).x, terminalSize(outputFd).y, utf8_, lineFeedReturns_),
+      screen_(terminalSize(outputFd), utf8_, lineFeedReturns_),
       decoder_(utf8_) {
     theTerminal = this;
     int wakePipe[2];

@@ -21,10 +21,10 @@ void appendNumber(std::string& out, int value) {
 
 }  // namespace
 
-TerminalScreen::TerminalScreen(int columns, int rows, bool utf8, bool lineFeedReturns)
-    : columns_(columns),
-      rows_(size_t(rows),
-            Row{std::vector<uint16_t>(size_t(columns), kUnknown), std::vector<uint16_t>(size_t(columns), kUnknown)}),
+TerminalScreen::TerminalScreen(Coord size, bool utf8, bool lineFeedReturns)
+    : columns_(size.x),
+      rows_(size_t(size.y),
+            Row{std::vector<uint16_t>(size_t(size.x), kUnknown), std::vector<uint16_t>(size_t(size.x), kUnknown)}),
       utf8_(utf8),
       lineFeedReturns_(lineFeedReturns) {}
 

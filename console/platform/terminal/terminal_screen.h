@@ -25,7 +25,7 @@ public:
     // A cell whose content the program does not know.
     static constexpr uint16_t kUnknown = 0x100;
 
-    TerminalScreen(int columns, int rows, bool utf8, bool lineFeedReturns);
+    TerminalScreen(Coord size, bool utf8, bool lineFeedReturns);
 
     int columns() const { return columns_; }
     int rows() const { return int(rows_.size()); }
