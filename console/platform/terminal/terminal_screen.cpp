@@ -62,7 +62,7 @@ void TerminalScreen::write(const CharCell* cells, int count, int x, int y) {
 
 void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
     for (; count > 0 && y < rows(); ++y, x = 0) {
-        const int end = std::min(columns_, x + count);
+        const int end = int(std::min<int64_t>(columns_, int64_t(x) + count));
         std::fill(rows_[size_t(y)].wanted.begin() + x, rows_[size_t(y)].wanted.begin() + end, byte);
         count -= end - x;
     }
@@ -70,9 +70,9 @@ void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
 
 // Both copies move alike; the bytes wait for the render, and a run of
 // scrolls of the same rows goes as one. More line feeds than the rows hold
-// would only push blank rows into the terminal's scrollback.
-// Part of the screen scrolled by its whole height is only blanked: a scroll
-// region needs two rows at least.
+// would only push blank rows into the terminal's scrollback. Part of the
+// screen scrolled by its whole height is only blanked: a scroll region
+// needs two rows at least.
 void TerminalScreen::scroll(int top, int bottom, int shift) {
     const int height = bottom - top + 1;
     shift = std::min(shift, height);
