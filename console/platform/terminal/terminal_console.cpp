@@ -140,8 +140,9 @@ void TerminalConsole::wake() {
     if (wakeWrite_ >= 0) (void)!::write(wakeWrite_, "", 1);
 }
 
-// The terminal's size, read at every look; true when it changed (the screen
-// is then drawn again).
+// The terminal's size, read after a SIGWINCH and at every wait (a terminal
+// that is not the controlling one sends no SIGWINCH); true when it changed
+// (the screen is then drawn again).
 bool TerminalConsole::readSize() {
     Coord size = terminalSize(outFd_);
     if (size.x == screen_.columns() && size.y == screen_.rows()) return false;
@@ -256,7 +257,7 @@ bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
 
 bool TerminalConsole::getScreenBufferInfo(ScreenBufferInfo& info) {
     if (!outputIsTerminal_) return false;
-    readSize();
+    followTerminal();
     if (!cursorAsked_) askCursorPosition();
     info.size = Coord{int16_t(screen_.columns()), int16_t(screen_.rows())};
     info.cursor = screen_.cursor();
@@ -363,6 +364,7 @@ int TerminalConsole::readInput(InputRecord& record) {
 
 void TerminalConsole::waitForInput(int milliseconds) {
     followTerminal();
+    if (outputIsTerminal_) readSize();
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
     if (!inputIsTerminal_) {  // no console input will come
