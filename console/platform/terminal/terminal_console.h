@@ -1,7 +1,7 @@
 // The console on a VT terminal.
 //
 // The screen buffer is the visible screen: its size is the terminal's, read
-// again at every look, and the window never moves. The backend keeps the
+// again after every SIGWINCH and at every wait, and the window never moves. The backend keeps the
 // console cursor itself (it asks the terminal for the position once, at the
 // first look) and the cells (terminal_screen.h), and whenever the program
 // is about to wait it sends what changed on the screen with one write(2).
