@@ -41,14 +41,20 @@ bool readEditedLine(std::string& line) {
     return true;
 }
 
+// The answer is the next field of the stream; it goes to the report with
+// that field.
+void answerFromStream(int newLineFlag) {
+    beginInput(InputSource::Kind::Stream);
+    inputSource().answerToReport = true;
+    inputSource().answerEndsLine = newLineFlag != 0;
+}
+
 // Redirected input: nothing is shown, the fields come from the stream. The
 // report gets the prompt now and the answer with its field.
 void streamRequest(const char* prompt, size_t length, int questionFlag, int newLineFlag) {
-    beginInput(InputSource::Kind::Stream);
     reportOnly(prompt, length, 0);
     if (questionFlag) reportOnly("? ", 2, 0);
-    inputSource().answerToReport = true;
-    inputSource().answerEndsLine = newLineFlag != 0;
+    answerFromStream(newLineFlag);
 }
 
 // A console that shows a stream: the prompt, then a line of the console's
@@ -62,10 +68,8 @@ void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int
     if (!readEditedLine(line)) {
         // The console's input has ended: the dialogue goes on as on a
         // redirected input that has run out.
+        answerFromStream(newLineFlag);
         inputSource().consoleEnded = true;
-        beginInput(InputSource::Kind::Stream);
-        inputSource().answerToReport = true;
-        inputSource().answerEndsLine = newLineFlag != 0;
         return;
     }
     reportOnly(line.data(), line.size(), newLineFlag ? kEndLine : 0);

@@ -31,6 +31,17 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Writes all of `bytes`, as far as the file takes them.
+void writeAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += n;
+        count -= size_t(n);
+    }
+}
+
 // The terminal's size, 80 x 25 where it cannot be read.
 Coord terminalSize(int fd) {
     struct winsize size = {};
@@ -173,22 +184,12 @@ void TerminalConsole::askCursorPosition() {
     }
 }
 
-void TerminalConsole::writeToTerminal(const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(outFd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= size_t(n);
-    }
-}
+void TerminalConsole::writeToTerminal(const std::string& bytes) { writeAll(outFd_, bytes.data(), bytes.size()); }
 
 // What changed on the screen, with what was gathered before it, without
 // moving the cursor.
 void TerminalConsole::sendChanges() {
-    if (outputIsTerminal_) screen_.render(out_);
+    screen_.render(out_);
     writeToTerminal(out_);
     out_.clear();
 }
@@ -409,13 +410,7 @@ long TerminalConsole::readFile(void* bytes, size_t count) {
 
 void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
     flush();
-    while (count > 0) {
-        ssize_t n = ::write(2, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= size_t(n);
-    }
+    writeAll(2, bytes, count);
 }
 
 std::string TerminalConsole::lastErrorText() { return std::strerror(errno); }

@@ -77,7 +77,7 @@ void TerminalScreen::scroll(int top, int bottom, int shift) {
     const int height = bottom - top + 1;
     shift = std::min(shift, height);
     if (shift == height && !(top == 0 && bottom == rows() - 1)) {
-        for (int y = top; y <= bottom; ++y) fill(' ', columns_, 0, y);
+        fill(' ', height * columns_, 0, top);
         return;
     }
     if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_)) sendScroll(pendingBytes_);
