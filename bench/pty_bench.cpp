@@ -44,7 +44,8 @@ double msSince(Clock::time_point start) {
 struct Terminal {
     int master = -1;
     pid_t pid = -1;
-    std::string output;  // everything the program wrote
+    std::string output;  // what the program wrote (a caller may drop what it has looked at)
+    size_t received = 0; // every byte the program wrote, counted as it is read
 
     // Reads what is there (waiting up to `ms`); answers a cursor-position
     // query as a terminal would.
@@ -56,6 +57,7 @@ struct Terminal {
         if (n <= 0) return false;
         size_t before = output.size();
         output.append(bytes, size_t(n));
+        received += size_t(n);
         if (output.find("\x1b[6n", before > 3 ? before - 3 : 0) != std::string::npos) send("\x1b[1;1R");
         return true;
     }
@@ -278,19 +280,19 @@ int longAnswerFigures(const std::string& program) {
         Terminal t = launch({program});
         if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
         t.output.clear();
-        size_t bytes = 0;
+        const size_t before = t.received;
         auto start = Clock::now();
+        // Also what arrives while the keys go in counts.
         t.send(randomEditingKeys(count, 2026) + "\r");
-        // Counts what arrives, keeping only a tail to look for the prompt in.
+        // Keeps only a tail to look for the prompt in.
         bool next = false;
         while (!next && msSince(start) < 600000) {
-            size_t before = t.output.size();
             t.pump(100);
-            bytes += t.output.size() - before;
             next = t.output.find("u[m/s]=? ") != std::string::npos;
             if (t.output.size() > 4096) t.output.erase(0, t.output.size() - 64);
         }
         double seconds = msSince(start) / 1000;
+        const size_t bytes = t.received - before;
         std::printf(
             "%zu random editing keys at once: next prompt %s after %.2f s, %.2f MB to the terminal "
             "(target for 40 000: <= 3 s, <= 10 MB)\n",

@@ -3,12 +3,15 @@
 // was away), with a VT model of the terminal fed every byte it sends. After
 // every render the model must show each cell the program wrote, leave
 // every other cell as the terminal had it, have its cursor on the console
-// cursor, and a second render must send nothing.
+// cursor and, in its history, every row that left the top of the whole
+// screen as it was when it left; a second render must send nothing.
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/terminal_screen.h"
@@ -31,6 +34,32 @@ private:
 inline uint32_t shownAs(uint16_t byte, bool utf8) {
     if (utf8) return platform::terminal::glyphOfByte(uint8_t(byte));
     return byte < 0x20 || byte >= 0x7F ? '?' : byte;
+}
+
+// A row the terminal's history must hold; kAny where the program never
+// wrote the cell.
+constexpr uint32_t kAny = 0xFFFFFFFE;
+using History = std::vector<std::vector<uint32_t>>;
+
+inline std::vector<uint32_t> rowAsShown(const platform::terminal::TerminalScreen& screen, int y, bool utf8) {
+    std::vector<uint32_t> row;
+    for (int x = 0; x < screen.columns(); ++x) {
+        uint16_t wanted = screen.wanted(x, y);
+        row.push_back(wanted == platform::terminal::TerminalScreen::kUnknown ? kAny : shownAs(wanted, utf8));
+    }
+    return row;
+}
+
+inline std::string compareHistory(const History& expected, const vt::Screen& model) {
+    const History& held = model.scrollback();
+    if (held.size() != expected.size())
+        return "the history holds " + std::to_string(held.size()) + " rows for " + std::to_string(expected.size());
+    for (size_t y = 0; y < held.size(); ++y)
+        for (size_t x = 0; x < expected[y].size(); ++x)
+            if (expected[y][x] != kAny && (x >= held[y].size() || held[y][x] != expected[y][x]))
+                return "history row " + std::to_string(y) + " shows " + std::to_string(held[y][x]) + " in column " +
+                       std::to_string(x) + " for " + std::to_string(expected[y][x]);
+    return "";
 }
 
 inline std::string compare(const platform::terminal::TerminalScreen& screen, const vt::Screen& model, bool utf8) {
@@ -65,6 +94,8 @@ inline std::string run(const uint8_t* data, size_t size) {
     model.place(start.x, start.y);
     screen.setCursor(start);
     if (flags & 4) screen.cursorReported(start);
+    History history;       // what the terminal's history must hold
+    size_t sentRows = 0;   // of it, the rows sent by the last render
     while (!op.done()) {
         switch (op.next(8)) {
         case 0:
@@ -82,27 +113,42 @@ inline std::string run(const uint8_t* data, size_t size) {
             break;
         }
         case 3: {
-            int top = op.next(rows), bottom = top + op.next(rows - top);
-            screen.scroll(top, bottom, 1 + op.next(bottom - top + 2));
+            int top = op.next(rows), bottom = top + op.next(rows - top), shift = 1 + op.next(bottom - top + 2);
+            if (top == 0 && bottom == rows - 1)
+                for (int y = 0; y < std::min(shift, rows); ++y) history.push_back(rowAsShown(screen, y, utf8));
+            screen.scroll(top, bottom, shift);
             break;
         }
         case 4: screen.setCursor(Coord{int16_t(op.next(columns)), int16_t(op.next(rows))}); break;
-        case 5:
+        case 5: {
             columns = 1 + op.next(30);
             rows = 1 + op.next(10);
+            std::string bytes;
+            screen.sendScrolls(bytes);
+            model.feed(bytes);
+            sentRows = history.size();
             screen.resize(columns, rows);
             model.resize(columns, rows);
             break;
-        case 6:
+        }
+        case 6: {
+            // The shell has the terminal: rows not yet sent are gone, and
+            // what the shell scrolls away is in the history too.
+            history.resize(sentRows);
             screen.redraw();
             model.feed("~shell~");
+            for (size_t y = history.size(); y < model.scrollback().size(); ++y) history.push_back(model.scrollback()[y]);
+            sentRows = history.size();
             break;
+        }
         case 7: {
             std::string bytes;
             screen.render(bytes);
             screen.placeCursor(bytes);
             model.feed(bytes);
+            sentRows = history.size();
             std::string failure = compare(screen, model, utf8);
+            if (failure.empty()) failure = compareHistory(history, model);
             if (!failure.empty()) return failure;
             bytes.clear();
             screen.render(bytes);

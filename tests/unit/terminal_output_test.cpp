@@ -55,12 +55,13 @@ protected:
         close(slave);
     }
 
-    // What reached the terminal since the last look.
-    std::string sent() {
+    // What reached the terminal since the last look: what comes until it
+    // has been quiet for `quietMs`.
+    std::string sent(int quietMs = 20) {
         std::string bytes;
         char buffer[4096];
         struct pollfd p = {master, POLLIN, 0};
-        while (poll(&p, 1, 20) > 0) {
+        while (poll(&p, 1, quietMs) > 0) {
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) break;
             bytes.append(buffer, size_t(n));
@@ -161,22 +162,44 @@ TEST_F(TerminalOutputTest, TheWholeScreenScrollsWithLineFeedsAtItsBottom) {
 }
 
 // A long answer being edited: every key rewrites the line from the cursor
-// on, and the screen scrolls under it many times over. The terminal gets the
-// screen as it is when the bytes go out, not every row written on the way.
-TEST_F(TerminalOutputTest, RowsRewrittenBeforeAFlushGoOnce) {
-    vt::Screen model(20, 5, true);
+// on, and the screen scrolls under it many times over. Each row that leaves
+// the top reaches the terminal's history once, as it was when it left; rows
+// rewritten on the screen before the bytes go out are sent once.
+// Past the history's limit for one render (32 000 cells, here 1 600 rows)
+// the rows go on moving up on the screen without reaching the history, and
+// no other row takes their place there.
+TEST_F(TerminalOutputTest, RowsThatScrollAwayReachTheHistoryOnce) {
     platform::installConsole(terminal.get());
-    console::resetConsoleLayer();
-    for (int key = 0; key < 100; ++key) {
-        std::string tail;
-        for (int i = 0; i < 1000; ++i) tail += char('0' + (key + i) % 10);
-        console::writeConsole(tail.data(), tail.size(), 0);
+    for (int keys : {20, 100}) {
+        SCOPED_TRACE(keys);
+        console::resetConsoleLayer();
+        terminal->fillCharacter(' ', 100, Coord{0, 0});
+        terminal->setCursorPosition(Coord{0, 0});
+        terminal->flush();
+        sent();
+        vt::Screen model(20, 5, true);
+        std::string written;
+        for (int key = 0; key < keys; ++key) {
+            std::string tail;
+            for (int i = 0; i < 1000; ++i) tail += char('0' + (key + i) % 10);
+            console::writeConsole(tail.data(), tail.size(), 0);
+            written += tail;
+        }
+        // The terminal is read while the flush writes, as a terminal would.
+        auto reader = std::async(std::launch::async, [this] { return sent(2000); });
+        terminal->flush();
+        std::string bytes = reader.get();
+        model.feed(bytes);
+        EXPECT_EQ(screen_check::compare(terminal->screen(), model, true), "");
+        const size_t scrolled = written.size() / 20 - 5;
+        const size_t kept = std::min(scrolled, size_t(platform::terminal::TerminalScreen::kHistoryCells / 20));
+        ASSERT_EQ(model.scrollback().size(), kept);
+        for (size_t y = 0; y < kept; ++y) {
+            const std::vector<uint32_t>& row = model.scrollback()[y];
+            ASSERT_EQ(std::string(row.begin(), row.end()), written.substr(y * 20, 20)) << "history row " << y;
+        }
+        EXPECT_LE(bytes.size(), kept * 36 + 200) << "each row that reaches the history once, with a move and a line feed";
     }
-    terminal->flush();
-    std::string bytes = sent();
-    model.feed(bytes);
-    EXPECT_EQ(screen_check::compare(terminal->screen(), model, true), "");
-    EXPECT_LE(bytes.size(), 200u) << "five rows of twenty and the line feeds of one screen, not 100 000 cells";
     platform::installConsole(nullptr);
 }
 

@@ -84,14 +84,21 @@ TEST(TerminalScreen, CellsNobodyWroteAreLeftAlone) {
     EXPECT_EQ(model.cell(5, 1), vt::Screen::kUnwritten);
 }
 
-// Scrolls go first, as line feeds; rows written and scrolled away before the
-// render never go at all, and a long run of scrolls sends no more line feeds
-// than the screen has rows.
-TEST(TerminalScreen, ScrollsGoAsLineFeedsBeforeTheCells) {
+// A row of the model's history as text, unwritten cells as blanks.
+std::string text(const std::vector<uint32_t>& cells) {
+    std::string row;
+    for (uint32_t c : cells) row += c == vt::Screen::kUnwritten ? ' ' : char(c);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// Scrolls go as line feeds at the bottom; each row that leaves the top of
+// the whole screen is sent first, as it is when it leaves, so that the
+// terminal's history holds it, also when it never showed before the render.
+TEST(TerminalScreen, ScrollsGoAsLineFeedsAndEveryRowReachesTheHistory) {
     TerminalScreen screen(Coord{10, 3}, true, true);
     vt::Screen model(10, 3, true);
     screen.cursorReported(Coord{0, 0});
-    screen.scroll(0, 2, 3);
+    put(screen, "shown", 0, 0);
     render(screen, model);
     for (int i = 0; i < 100; ++i) {
         put(screen, "row " + std::to_string(i), 0, 2);
@@ -99,8 +106,13 @@ TEST(TerminalScreen, ScrollsGoAsLineFeedsBeforeTheCells) {
     }
     put(screen, "end", 0, 2);
     screen.setCursor(Coord{3, 2});
-    EXPECT_EQ(render(screen, model), "\x1b[3;1H\n\n\n\x1b[1;1Hrow 98\nrow 99\nend");
+    std::string bytes = render(screen, model);
+    EXPECT_EQ(bytes.find("shown"), std::string::npos) << "the row shown is not sent again";
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
+    ASSERT_EQ(model.scrollback().size(), 100u);
+    EXPECT_EQ(text(model.scrollback()[0]), "shown");
+    EXPECT_EQ(model.scrollback()[1][0], vt::Screen::kUnwritten) << "a row nobody wrote stays as it was";
+    for (int i = 0; i < 98; ++i) EXPECT_EQ(text(model.scrollback()[size_t(i + 2)]), "row " + std::to_string(i));
 
     screen.scroll(1, 2, 1);  // not the whole screen: within a scroll region
     screen.setCursor(Coord{0, 2});

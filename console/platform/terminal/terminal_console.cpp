@@ -152,13 +152,13 @@ void TerminalConsole::wake() {
 }
 
 // The terminal's size, read after a SIGWINCH and at every wait (a terminal
-// that is not the controlling one sends no SIGWINCH); true when it changed
-// (the screen is then drawn again).
-bool TerminalConsole::readSize() {
+// that is not the controlling one sends no SIGWINCH); when it changed, the
+// screen is drawn again.
+void TerminalConsole::readSize() {
     Coord size = terminalSize(outFd_);
-    if (size.x == screen_.columns() && size.y == screen_.rows()) return false;
+    if (size.x == screen_.columns() && size.y == screen_.rows()) return;
+    screen_.sendScrolls(out_);  // rows that left the top still go to the history
     screen_.resize(size.x, size.y);
-    return true;
 }
 
 void TerminalConsole::askCursorPosition() {
@@ -222,7 +222,8 @@ void TerminalConsole::followTerminal() {
     if (redrawRequested_.exchange(false)) {
         resizeNoted_.store(false);
         terminalVisible_ = true;
-        if (!readSize()) screen_.redraw();
+        screen_.redraw();  // the shell had the screen: what was not yet sent there is gone
+        readSize();
     } else if (resizeNoted_.exchange(false)) {
         readSize();
     }

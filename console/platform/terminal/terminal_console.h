@@ -66,7 +66,7 @@ public:
     const TerminalScreen& screen() const { return screen_; }
 
 private:
-    bool readSize();
+    void readSize();
     void askCursorPosition();
     void sendChanges();
     void followTerminal();

@@ -13,6 +13,7 @@ namespace {
 // jumped over: a jump ("ESC [ row ; column H") costs about as many bytes.
 constexpr int kMostRewritten = 8;
 
+
 void appendNumber(std::string& out, int value) {
     char digits[12];
     int n = std::snprintf(digits, sizeof digits, "%d", value);
@@ -68,26 +69,54 @@ void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
     }
 }
 
-// Both copies move alike; the bytes wait for the render, and a run of
-// scrolls of the same rows goes as one. More line feeds than the rows hold
-// would only push blank rows into the terminal's scrollback. Part of the
-// screen scrolled by its whole height is only blanked: a scroll region
-// needs two rows at least.
+// Both copies move alike. Rows that leave the top of the whole screen go
+// to the terminal's history, so they are brought to what the program wrote
+// and the line feeds go at once: each row that leaves is sent once, as it
+// was when it left. Scrolls of part of the screen wait for the render, and
+// a run of them over the same rows goes as one; more line feeds than the
+// rows hold would only scroll blank rows. Part of the screen scrolled by its
+// whole height is only blanked: a scroll region needs two rows at least.
 void TerminalScreen::scroll(int top, int bottom, int shift) {
     const int height = bottom - top + 1;
+    const bool wholeScreen = top == 0 && bottom == rows() - 1;
     shift = std::min(shift, height);
-    if (shift == height && !(top == 0 && bottom == rows() - 1)) {
+    if (shift == height && !wholeScreen) {
         fill(' ', height * columns_, 0, top);
+        return;
+    }
+    if (wholeScreen && historyCells_ >= historyBudget_) {
+        scrollInPlace(shift);
         return;
     }
     if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_)) sendScroll(pendingBytes_);
     scrollTop_ = top;
     scrollBottom_ = bottom;
     scrollCount_ = std::min(scrollCount_ + shift, height);
+    if (wholeScreen) {
+        eraseIfAsked(pendingBytes_);
+        for (int y = 0; y < shift; ++y) renderRow(pendingBytes_, y);
+        sendScroll(pendingBytes_);
+        historyCells_ += int64_t(shift) * columns_;
+    }
     std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + bottom + 1);
     for (int y = bottom - shift + 1; y <= bottom; ++y) {
         std::fill(rows_[size_t(y)].wanted.begin(), rows_[size_t(y)].wanted.end(), ' ');
         std::fill(rows_[size_t(y)].shown.begin(), rows_[size_t(y)].shown.end(), ' ');
+    }
+}
+
+// Past the history's limit for one render the rows move up in the wanted
+// copy only, and the render draws them again where they now stand: the
+// rows that leave are not sent, and no row goes to the history in their
+// place. A cell that nobody wrote is a blank from then on, since it moves.
+void TerminalScreen::scrollInPlace(int shift) {
+    for (int y = 0; y + shift < rows(); ++y) std::swap(rows_[size_t(y)].wanted, rows_[size_t(y + shift)].wanted);
+    for (int y = 0; y < rows(); ++y) {
+        std::vector<uint16_t>& wanted = rows_[size_t(y)].wanted;
+        if (y >= rows() - shift)
+            std::fill(wanted.begin(), wanted.end(), ' ');
+        else
+            std::replace(wanted.begin(), wanted.end(), kUnknown, uint16_t(' '));
     }
 }
 
@@ -117,23 +146,33 @@ void TerminalScreen::sendScroll(std::string& out) {
 
 // After Ctrl+Z and fg or a resize: "ESC [ H ESC [ 2 J" (CUP home, ED erase
 // all), and every cell is drawn on the blank screen.
-void TerminalScreen::render(std::string& out) {
-    if (clearFirst_) {
-        clearFirst_ = false;
-        pendingBytes_.clear();
-        scrollCount_ = 0;
-        out += "\x1b[H\x1b[2J";
-        physical_ = Coord{0, 0};
-        physicalKnown_ = true;
-        for (Row& row : rows_) {
-            std::replace(row.wanted.begin(), row.wanted.end(), kUnknown, uint16_t(' '));
-            std::fill(row.shown.begin(), row.shown.end(), ' ');
-        }
+void TerminalScreen::eraseIfAsked(std::string& out) {
+    if (!clearFirst_) return;
+    clearFirst_ = false;
+    pendingBytes_.clear();
+    out += "\x1b[H\x1b[2J";
+    physical_ = Coord{0, 0};
+    physicalKnown_ = true;
+    for (Row& row : rows_) {
+        std::replace(row.wanted.begin(), row.wanted.end(), kUnknown, uint16_t(' '));
+        std::fill(row.shown.begin(), row.shown.end(), ' ');
     }
+}
+
+void TerminalScreen::render(std::string& out) {
+    historyBudget_ = historyCells_ < historyBudget_ ? kHistoryCells : int64_t(columns_) * rows();
+    historyCells_ = 0;
+    if (clearFirst_) scrollCount_ = 0;
+    eraseIfAsked(out);
+    sendScrolls(out);
+    for (int y = 0; y < rows(); ++y) renderRow(out, y);
+}
+
+void TerminalScreen::sendScrolls(std::string& out) {
+    if (clearFirst_) return;
     out += pendingBytes_;
     pendingBytes_.clear();
     sendScroll(out);
-    for (int y = 0; y < rows(); ++y) renderRow(out, y);
 }
 
 // The cells of a row that differ from what the terminal shows, in runs; a

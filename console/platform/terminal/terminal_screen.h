@@ -6,10 +6,12 @@
 // make it). Cell writes, fills and cursor moves change only the wanted
 // copy; `render` then sends what differs, row by row, so that the terminal
 // receives what changed on the screen by the time the bytes go out, however
-// often a cell was written before. Scrolls move both copies alike and are
-// sent first, as line feeds (a run of them over the same rows at once). A cell that nobody
-// has written since the program began is unknown in both copies (the
-// terminal shows what was there before) and is left alone.
+// often a cell was written before. Scrolls move both copies alike and go
+// as line feeds; the rows that leave the top of the whole screen are sent
+// first, as they are when they leave, so that the terminal's history holds
+// every row the program showed. A cell that nobody has written since the
+// program began is unknown in both copies (the terminal shows what was
+// there before) and is left alone.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,15 @@ class TerminalScreen {
 public:
     // A cell whose content the program does not know.
     static constexpr uint16_t kUnknown = 0x100;
+    // What the rows that leave the top between two renders may take of the
+    // terminal's history: 32 000 cells, 400 rows of 80 columns, about three
+    // times the longest output of the dialogue between two answers (the
+    // drag table of 100 rows with its heading and the results). Only a long
+    // answer rewritten over and over scrolls more: once a render has used it
+    // all, the next ones may send a screenful each, until one stays within
+    // that. Past the limit the rows move up on the screen without going to
+    // the history.
+    static constexpr int64_t kHistoryCells = 32000;
 
     TerminalScreen(Coord size, bool utf8, bool lineFeedReturns);
 
@@ -54,6 +65,9 @@ public:
     // console cursor.
     void render(std::string& out);
     void placeCursor(std::string& out);
+    // Appends to `out` only what scrolls have left to send (the rows that
+    // left the top among them), before the terminal changes size.
+    void sendScrolls(std::string& out);
 
 private:
     struct Row {
@@ -61,6 +75,8 @@ private:
         std::vector<uint16_t> shown;
     };
 
+    void eraseIfAsked(std::string& out);
+    void scrollInPlace(int shift);
     void sendScroll(std::string& out);
     void renderRow(std::string& out, int y);
     void moveTo(std::string& out, int x, int y);
@@ -80,6 +96,10 @@ private:
     // of earlier ones of other rows.
     int scrollTop_ = 0, scrollBottom_ = 0, scrollCount_ = 0;
     std::string pendingBytes_;
+    // Cells of the rows sent to the history since the last render, and how
+    // many it may take.
+    int64_t historyCells_ = 0;
+    int64_t historyBudget_ = kHistoryCells;
 };
 
 }  // namespace platform::terminal
