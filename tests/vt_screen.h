@@ -7,7 +7,8 @@
 //   ESC = and ESC > (keypad modes);
 //   CSI r;c H (CUP), CSI n A (CUU), CSI K (EL to the end of the row),
 //   CSI 2 J (ED, all), CSI t;b r (DECSTBM, homes the cursor),
-//   CSI ? 25 h/l (DECTCEM), CSI ? 1036 h/l, CSI 6 n (DSR, not answered).
+//   CSI ? 25 h/l (DECTCEM), CSI ? 1036 h/l, CSI 6 n (DSR) and
+//   CSI ? 1036 $ p (DECRQM), neither answered.
 // Anything else is an error, kept in `error`, so that a test sees a byte
 // the backend should not have sent.
 #pragma once
@@ -138,7 +139,7 @@ private:
     }
 
     void csiByte(unsigned char b) {
-        if ((b >= '0' && b <= '9') || b == ';' || b == '?') {
+        if ((b >= '0' && b <= '9') || b == ';' || b == '?' || b == '$') {
             parameters_ += char(b);
             if (parameters_.size() > 16) fail("a long CSI");
             return;
@@ -173,7 +174,7 @@ private:
             place(0, 0);
         } else if ((b == 'h' || b == 'l') && (p == "?25" || p == "?1036")) {
             if (p == "?25") visible_ = b == 'h';
-        } else if (b == 'n' && p == "6") {
+        } else if ((b == 'n' && p == "6") || (b == 'p' && p == "?1036$")) {
         } else {
             fail("CSI " + p + std::string(1, char(b)));
         }

@@ -34,19 +34,22 @@ namespace {
 class TerminalOutputTest : public ::testing::Test {
 protected:
     // A terminal of 20 x 5 with the usual modes: its driver turns LF into CR LF.
-    void SetUp() override {
+    void SetUp() override { start(""); }
+    // The terminal answers the queries at start-up: `altModeReply` (none
+    // when empty) before the cursor position, row 1, column 1.
+    void start(const std::string& altModeReply) {
         struct winsize size = {5, 20, 0, 0};
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         setenv("LANG", "C.UTF-8", 1);
         terminal = std::make_unique<TerminalConsole>(slave, slave);
         ASSERT_TRUE(terminal->setConsoleMode(platform::Handle::Input, platform::kProcessedInput));
-        // The answer to the one cursor-position query: row 1, column 1.
-        ASSERT_EQ(write(master, "\x1b[1;1R", 6), 6);
+        std::string replies = altModeReply + "\x1b[1;1R";
+        ASSERT_EQ(write(master, replies.data(), replies.size()), ssize_t(replies.size()));
         platform::ScreenBufferInfo info;
         ASSERT_TRUE(terminal->getScreenBufferInfo(info));
         EXPECT_EQ(info.size.x, 20);
         EXPECT_EQ(info.size.y, 5);
-        EXPECT_EQ(sent(), "\x1b=\x1b[?1036h\x1b[6n");
+        EXPECT_EQ(sent(), "\x1b[?1036$p\x1b=\x1b[?1036h\x1b[6n");
     }
     void TearDown() override {
         terminal->shutdown();
@@ -239,9 +242,30 @@ TEST(TerminalOutput, WithoutOutputProcessingTheNextRowTakesCrLf) {
     EXPECT_EQ(sentByAFreshTerminal(noOutputProcessing, draw), "\x1b[1;1Ha\r\n");
 }
 
+// The keypad goes back to numeric; the Alt mode (1036) is switched off only
+// where the terminal said it had it off, and nothing of the replies is
+// taken as keys.
 TEST_F(TerminalOutputTest, RestoringPutsBackHowKeysAreReported) {
-    terminal->shutdown();
-    EXPECT_EQ(sent(), "\x1b>\x1b[?1036l") << "the numeric keypad, Alt as the terminal had it by default";
+    const struct {
+        const char* name;
+        const char* reply;
+        const char* restore;
+    } cases[] = {
+        {"no reply", "", "\x1b>"},
+        {"on", "\x1b[?1036;1$y", "\x1b>"},
+        {"off", "\x1b[?1036;2$y", "\x1b>\x1b[?1036l"},
+        {"on for good", "\x1b[?1036;3$y", "\x1b>"},
+        {"not known", "\x1b[?1036;0$y", "\x1b>"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        start(c.reply);
+        platform::InputRecord record;
+        EXPECT_EQ(terminal->peekInput(record), 0) << c.name;
+        sent();
+        terminal->shutdown();
+        EXPECT_EQ(sent(), c.restore) << c.name;
+    }
 }
 
 TEST(TerminalLocale, UnicodeIsToldFromTheLocaleOrItsName) {

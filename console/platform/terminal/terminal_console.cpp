@@ -104,6 +104,22 @@ bool takeCursorReply(std::string& bytes, Coord& position) {
     return false;
 }
 
+// Finds the reply to "CSI ? 1036 $ p" (DECRQM), "ESC [ ? 1036 ; Ps $ y"
+// (DECRPM: 1 set, 2 reset, 3 and 4 permanently so, 0 not known), in
+// `bytes`, and removes it.
+bool takeAltModeReply(std::string& bytes, AltMode& mode) {
+    static const char kStart[] = "\x1b[?1036;";
+    size_t start = bytes.find(kStart);
+    if (start == std::string::npos) return false;
+    size_t at = start + sizeof kStart - 1;
+    if (at + 3 > bytes.size() || bytes[at] < '0' || bytes[at] > '4' || bytes.compare(at + 1, 2, "$y") != 0)
+        return false;
+    const char state = bytes[at];
+    mode = state == '1' || state == '3' ? AltMode::On : state == '2' || state == '4' ? AltMode::Off : AltMode::Unknown;
+    bytes.erase(start, at + 3 - start);
+    return true;
+}
+
 }  // namespace
 
 TerminalConsole::TerminalConsole(int inputFd, int outputFd)
@@ -169,6 +185,10 @@ void TerminalConsole::askCursorPosition() {
     writeToTerminal("\x1b[6n");
     int64_t deadline = nowMs() + kCursorReplyTimeoutMs;
     for (;;) {
+        // A terminal answers in order: the Alt mode's reply, if it gives
+        // one, comes before this one.
+        AltMode altMode;
+        if (takeAltModeReply(typeahead_, altMode)) noteAltModeFound(altMode);
         Coord position;
         if (takeCursorReply(typeahead_, position)) {
             screen_.cursorReported(position);

@@ -25,15 +25,23 @@ struct termios keyMode;
 volatile sig_atomic_t modeChanged = 0;
 volatile sig_atomic_t cursorHidden = 0;
 volatile sig_atomic_t keyReportingSet = 0;
+// Mode 1036 as the terminal had it: unknown until it answers the query.
+volatile sig_atomic_t altModeFound = int(AltMode::Unknown);
+bool altModeAsked = false;
 
 // How the terminal reports keys while the program runs: "ESC =" (DECKPAM),
 // the application keypad, in which keypad keys send sequences of their own
 // (so that Alt with keypad digits can be told from the digit keys); and
 // "CSI ? 1036 h", xterm's metaSendsEscape: Alt with a key as ESC and the key,
-// instead of the key's character with its eighth bit set.
+// instead of the key's character with its eighth bit set. The first time,
+// "CSI ? 1036 $ p" (DECRQM) asks first how the terminal has mode 1036.
+constexpr char kAltModeQuery[] = "\x1b[?1036$p";
 constexpr char kKeyReportingOn[] = "\x1b=\x1b[?1036h";
-// The terminals' defaults again: "ESC >" (DECKPNM) and "CSI ? 1036 l".
-constexpr char kKeyReportingOff[] = "\x1b>\x1b[?1036l";
+// The numeric keypad again, "ESC >" (DECKPNM); mode 1036 is switched off,
+// "CSI ? 1036 l", only where the terminal said it had it off: one that did
+// not say keeps it on, as most have it.
+constexpr char kNumericKeypad[] = "\x1b>";
+constexpr char kAltModeOff[] = "\x1b[?1036l";
 
 // Once the program has begun to put the terminal back for its end, nothing
 // takes it back to the editor's mode: a resume that is under way is waited
@@ -220,6 +228,8 @@ void startSession(int inFd, int outFd, SessionCallbacks callbacks) {
     inputFd = inFd;
     outputFd = outFd;
     sessionCallbacks = callbacks;
+    altModeAsked = false;
+    altModeFound = int(AltMode::Unknown);
     sigset_t set = notificationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // Without the thread the signals keep their default actions.
@@ -248,9 +258,13 @@ bool enterKeyMode(bool interruptKeys) {
 bool interruptKeysOn() { return !modeChanged || (keyMode.c_lflag & ISIG); }
 
 void setKeyReporting() {
+    if (!altModeAsked) writeAll(kAltModeQuery, sizeof kAltModeQuery - 1);
+    altModeAsked = true;
     writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
     keyReportingSet = 1;
 }
+
+void noteAltModeFound(AltMode mode) { altModeFound = int(mode); }
 
 void noteCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
 
@@ -259,7 +273,9 @@ void restoreTerminal() {
     if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
     // "ESC [ ? 25 h" shows the cursor (DECTCEM).
     if (cursorHidden) writeAll("\x1b[?25h", 6);
-    if (keyReportingSet) writeAll(kKeyReportingOff, sizeof kKeyReportingOff - 1);
+    if (!keyReportingSet) return;
+    writeAll(kNumericKeypad, sizeof kNumericKeypad - 1);
+    if (altModeFound == int(AltMode::Off)) writeAll(kAltModeOff, sizeof kAltModeOff - 1);
 }
 
 void restoreTerminalForEnd() {

@@ -31,8 +31,12 @@ void startSession(int inputFd, int outputFd, SessionCallbacks callbacks);
 bool enterKeyMode(bool interruptKeys);
 bool interruptKeysOn();
 // Asks the terminal to report keys as the key decoder reads them best (the
-// application keypad, Alt as an ESC prefix), until the terminal is restored.
+// application keypad, Alt as an ESC prefix), until the terminal is restored;
+// the first time, it first asks how the terminal has the Alt mode (1036).
 void setKeyReporting();
+// The terminal's answer: the Alt mode as it was found, to be put back.
+enum class AltMode { Unknown, On, Off };
+void noteAltModeFound(AltMode mode);
 void noteCursorHidden(bool hidden);
 
 // Puts the terminal back as it was found. Safe inside a signal handler.
