@@ -44,8 +44,8 @@ double msSince(Clock::time_point start) {
 struct Terminal {
     int master = -1;
     pid_t pid = -1;
-    std::string output;  // what the program wrote (a caller may drop what it has looked at)
-    size_t received = 0; // every byte the program wrote, counted as it is read
+    std::string output;   // what the program wrote (a caller may drop what it has looked at)
+    size_t received = 0;  // every byte the program wrote, counted as it is read
 
     // Reads what is there (waiting up to `ms`); answers a cursor-position
     // query as a terminal would.

@@ -7,8 +7,8 @@
 // screen as it was when it left; a second render must send nothing.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,8 +94,8 @@ inline std::string run(const uint8_t* data, size_t size) {
     model.place(start.x, start.y);
     screen.setCursor(start);
     if (flags & 4) screen.cursorReported(start);
-    History history;       // what the terminal's history must hold
-    size_t sentRows = 0;   // of it, the rows sent by the last render
+    History history;      // what the terminal's history must hold
+    size_t sentRows = 0;  // of it, the rows sent by the last render
     while (!op.done()) {
         switch (op.next(8)) {
         case 0:
@@ -137,7 +137,8 @@ inline std::string run(const uint8_t* data, size_t size) {
             history.resize(sentRows);
             screen.redraw();
             model.feed("~shell~");
-            for (size_t y = history.size(); y < model.scrollback().size(); ++y) history.push_back(model.scrollback()[y]);
+            for (size_t y = history.size(); y < model.scrollback().size(); ++y)
+                history.push_back(model.scrollback()[y]);
             sentRows = history.size();
             break;
         }

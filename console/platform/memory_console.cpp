@@ -31,6 +31,21 @@ void MemoryConsole::resize(int width, int bufferHeight, int windowHeight) {
     cursor_.y = int16_t(std::min<int>(cursor_.y, bufferHeight - 1));
 }
 
+void MemoryConsole::resizeAsATerminal(int width, int height) {
+    const int dropped = std::max(0, cursor_.y - (height - 1));
+    if (keepHistory)
+        for (int y = 0; y < dropped; ++y) history.push_back(rowText(y));
+    std::vector<CharCell> cells(size_t(width) * size_t(height), CharCell{' ', currentAttribute});
+    for (int y = 0; y < std::min(height, height_ - dropped); ++y)
+        for (int x = 0; x < std::min(width, width_); ++x) cells[size_t(y) * width + x] = at(x, y + dropped);
+    cells_ = std::move(cells);
+    width_ = width;
+    height_ = height;
+    window_ = Rect{0, 0, int16_t(width - 1), int16_t(height - 1)};
+    cursor_.x = int16_t(std::min<int>(cursor_.x, width - 1));
+    cursor_.y = int16_t(cursor_.y - dropped);
+}
+
 void MemoryConsole::setWindowTop(int top) {
     int rows = window_.bottom - window_.top;
     window_.top = int16_t(top);
@@ -122,8 +137,19 @@ bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
     return true;
 }
 
+// A terminal's line feed at the bottom of the screen: rows of the whole
+// width, down to the bottom of the buffer, moving up out of its top.
+void MemoryConsole::keepRowsLeaving(Rect source, Coord destination) {
+    const bool wholeWidth = source.left <= 0 && source.right >= width_ - 1 && destination.x == source.left;
+    const bool outOfTheTop = (destination.y == 0 && source.top > 0) || (destination.y < 0 && source.top == 0);
+    if (!wholeWidth || !outOfTheTop || source.bottom < height_ - 1) return;
+    const int leaving = std::min(height_, source.top - destination.y);
+    for (int y = 0; y < leaving; ++y) history.push_back(rowText(y));
+}
+
 bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
     if (!outputIsConsole) return false;
+    if (keepHistory) keepRowsLeaving(source, destination);
     if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_) ++outsideRequests;
     // Clip the source to the buffer.
     Rect src = source;

@@ -36,6 +36,10 @@ public:
     // a long run of idle waits, so that a test never hangs.
     std::function<void(MemoryConsole&)> onIdle;
     void resize(int width, int bufferHeight, int windowHeight);
+    // A terminal's new size (the buffer is the window): the cells are kept
+    // from the top-left corner, less as many top rows as keep the cursor's
+    // row on the screen (they go to the history when it is kept).
+    void resizeAsATerminal(int width, int height);
     void setWindowTop(int top);
     void putText(int x, int y, const std::string& text, uint16_t attribute = 7);
 
@@ -63,6 +67,10 @@ public:
     size_t stdinReads = 0;       // ReadFile calls
     std::string failureReason = "No space left on device";  // what lastErrorText gives
     bool echoStandardError = false;  // also write standard error to the process's own (death tests)
+    // As a terminal's history: the rows that a scroll of the whole buffer
+    // moves out of its top, oldest first (rowText of each), when kept.
+    bool keepHistory = false;
+    std::vector<std::string> history;
 
     // --- Console ----------------------------------------------------------
     Handle getStdHandle(StdHandle which) override;
@@ -91,6 +99,7 @@ public:
 
 private:
     bool inside(int x, int y) const;
+    void keepRowsLeaving(Rect source, Coord destination);
     // FillConsoleOutput*: `count` cells from `start` in row order, to the end of the buffer.
     bool fillCells(int count, Coord start, const std::function<void(CharCell&)>& set);
     CharCell& at(int x, int y);

@@ -201,7 +201,8 @@ TEST_F(TerminalOutputTest, RowsThatScrollAwayReachTheHistoryOnce) {
             const std::vector<uint32_t>& row = model.scrollback()[y];
             ASSERT_EQ(std::string(row.begin(), row.end()), written.substr(y * 20, 20)) << "history row " << y;
         }
-        EXPECT_LE(bytes.size(), kept * 36 + 200) << "each row that reaches the history once, with a move and a line feed";
+        EXPECT_LE(bytes.size(), kept * 36 + 200)
+            << "each row that reaches the history once, with a move and a line feed";
     }
     platform::installConsole(nullptr);
 }

@@ -13,7 +13,6 @@ namespace {
 // jumped over: a jump ("ESC [ row ; column H") costs about as many bytes.
 constexpr int kMostRewritten = 8;
 
-
 void appendNumber(std::string& out, int value) {
     char digits[12];
     int n = std::snprintf(digits, sizeof digits, "%d", value);
