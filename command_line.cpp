@@ -58,8 +58,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             } else if (std::strcmp(a, "-r") == 0 || std::strcmp(a, "--rapporto") == 0) {
                 if (i + 1 == argc) return failure(std::string("manca il file dopo ") + a);
                 line.report = argv[++i];
+                if (line.report.empty()) return failure(std::string("nome di file vuoto dopo ") + a);
             } else if (std::strncmp(a, "--rapporto=", 11) == 0) {
                 line.report = a + 11;
+                if (line.report.empty()) return failure("nome di file vuoto in --rapporto=");
             } else {
                 return failure(std::string("opzione sconosciuta '") + a + "'");
             }

@@ -23,6 +23,7 @@ int writeText(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::holdClosedStandardStreams();
     // The command line is read before the console is touched.
     CommandLine line = parseCommandLine(argc, argv);
     switch (line.action) {
@@ -39,6 +40,16 @@ int main(int argc, char** argv) {
         }
     }
     if (!line.report.empty()) {
+        // The report would take the place of what the program reads or writes.
+        const char* clash =
+            platform::isStandardStreamFile(line.report.c_str(), platform::StdHandle::Input)
+                ? (line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte")
+            : platform::isStandardStreamFile(line.report.c_str(), platform::StdHandle::Output) ? "lo standard output"
+                                                                                               : nullptr;
+        if (clash != nullptr) {
+            std::fprintf(stderr, "dissabbiatore: %s: il rapporto non puo' essere %s\n", line.report.c_str(), clash);
+            return 2;
+        }
         std::string reason;
         if (!console::openReport(line.report.c_str(), reason)) {
             std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.report.c_str(), reason.c_str());

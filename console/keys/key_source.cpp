@@ -184,11 +184,12 @@ std::string readKeyText() {
     return std::string{char(255), char(uint32_t(code) >> 8)};
 }
 
-// Every notification may end the program: what the plain output and the
-// report have gathered goes out first.
+// Every notification may end the program: what the plain output has
+// gathered goes out first, and the report of a run that does not end is
+// dropped.
 bool consoleCtrlHandler(uint32_t ctrlType) {
     flushPlainBeforeEnd();
-    flushReport();
+    abandonReport();
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:

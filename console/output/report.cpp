@@ -12,48 +12,48 @@ namespace console {
 
 namespace {
 
-// The C library's stream, which takes its own lock: the notification thread
-// may write it out while the program runs.
-std::FILE* report = nullptr;
-std::string reportPath;
+// The C library's stream, which takes its own lock. The report takes its
+// file's place only at the end of a whole run: until then the file is as
+// it was.
+platform::ReplacementFile report;
 int firstError = 0;
 
 void noteError() {
     if (firstError == 0) firstError = errno != 0 ? errno : EIO;
 }
 
-}  // namespace
-
-bool openReport(const char* path, std::string& reason) {
-    report = std::fopen(path, "wb");
-    if (report == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    reportPath = path;
-    return true;
-}
-
-bool reportOpen() { return report != nullptr; }
-
-void writeReport(const char* bytes, size_t length) {
-    if (report != nullptr && std::fwrite(bytes, 1, length, report) != length) noteError();
-}
-
-void flushReport() {
-    if (report != nullptr && std::fflush(report) != 0) noteError();
-}
-
-void closeReport() {
-    if (report == nullptr) return;
-    if (std::fflush(report) != 0 || std::ferror(report)) noteError();
-    if (std::fclose(report) != 0) noteError();
-    report = nullptr;
-    if (firstError == 0) return;
+void failed(const std::string& reason) {
     flushPlain();
-    std::string line = "Errore di scrittura del rapporto " + reportPath + ": " + std::strerror(firstError) + "\n";
+    std::string line = "Errore di scrittura del rapporto " + report.path + ": " + reason + "\n";
     platform::console().writeStandardError(line.data(), line.size());
     std::exit(kOutputFailedStatus);
+}
+
+}  // namespace
+
+bool openReport(const char* path, std::string& reason) { return platform::beginReplacement(path, report, reason); }
+
+bool reportOpen() { return report.stream != nullptr; }
+
+void writeReport(const char* bytes, size_t length) {
+    if (report.stream == nullptr) return;
+    std::string text;
+    platform::appendAsUserText(text, bytes, length);
+    if (std::fwrite(text.data(), 1, text.size(), report.stream) != text.size()) noteError();
+}
+
+void abandonReport() { platform::abandonReplacement(report); }
+
+void closeReport() {
+    if (report.stream == nullptr) return;
+    if (firstError != 0) {
+        std::fclose(report.stream);
+        report.stream = nullptr;
+        abandonReport();
+        failed(std::strerror(firstError));
+    }
+    std::string reason;
+    if (!platform::completeReplacement(report, reason)) failed(reason);
 }
 
 }  // namespace console

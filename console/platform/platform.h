@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -163,5 +164,36 @@ void installConsole(Console* replacement);
 // Makes the file at `path` the process's standard input, before the console
 // is first used; false, with the system's reason, when it cannot be read.
 bool useAsStandardInput(const char* path, std::string& reason);
+
+// Standard streams that are closed at start stay closed for what the
+// program opens: each is taken by a file that refuses its use (a read of
+// the output, a write of the input fails), so that no file of the
+// program's lands on it. Called first thing.
+void holdClosedStandardStreams();
+// Whether `path` names the file that a standard stream is (the same device
+// and file, whatever the name); false where either is no file.
+bool isStandardStreamFile(const char* path, StdHandle which);
+
+// A file that replaces `path` whole or not at all: written beside it under
+// a name of its own, and moved over it once it is complete and on the disk.
+struct ReplacementFile {
+    std::FILE* stream = nullptr;
+    std::string temporary;  // the file being written
+    std::string path;       // the file it replaces
+};
+// Creates the file beside `path`, with the permissions of `path` where it
+// exists and those of a new file otherwise; false, with the reason.
+bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason);
+// Writes out what the stream holds, to the disk, closes it and moves it
+// over `path`; false, with the reason (the file is then removed).
+bool completeReplacement(ReplacementFile& file, std::string& reason);
+// Removes the unfinished file; safe from another thread while the program
+// ends.
+void abandonReplacement(const ReplacementFile& file);
+
+// Console bytes as the user's text files hold them: in a UTF-8 locale each
+// byte's character (the one the console shows) in UTF-8, elsewhere the
+// bytes themselves. Line ends stay as they are.
+void appendAsUserText(std::string& out, const char* bytes, size_t count);
 
 }  // namespace platform

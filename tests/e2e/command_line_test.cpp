@@ -5,13 +5,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,15 +34,26 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// How a run is set up beyond its arguments and input.
+struct Setting {
+    std::string output;            // the file of standard output; "" for a file of the test's, "-" for closed
+    const char* locale = nullptr;  // LC_ALL, when given
+};
+
 // Runs the program with `arguments`, standard input from `input`.
-Outcome run(const std::vector<std::string>& arguments, const std::string& input) {
-    std::string out = "/tmp/command_line_test.out." + std::to_string(getpid());
+Outcome run(const std::vector<std::string>& arguments, const std::string& input, const Setting& setting = {}) {
+    std::string out =
+        setting.output.empty() ? "/tmp/command_line_test.out." + std::to_string(getpid()) : setting.output;
     std::string err = "/tmp/command_line_test.err." + std::to_string(getpid());
     pid_t pid = fork();
     if (pid == 0) {
         dup2(open(input.c_str(), O_RDONLY), 0);
-        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (setting.output == "-")
+            close(1);
+        else
+            dup2(open(out.c_str(), O_WRONLY | O_CREAT | (setting.output.empty() ? O_TRUNC : O_APPEND), 0600), 1);
+        if (setting.locale) setenv("LC_ALL", setting.locale, 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -48,10 +62,38 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input)
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), fileText(out), fileText(err)};
-    std::remove(out.c_str());
+    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+              setting.output == "-" ? "" : fileText(out), fileText(err)};
+    if (setting.output.empty()) std::remove(out.c_str());
     std::remove(err.c_str());
     return o;
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A folder of the test's own, removed with what it holds.
+struct Folder {
+    std::string path;
+    Folder() {
+        char name[] = "/tmp/command_line_test.XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    // The names in the folder, one line each, sorted.
+    std::string names() const {
+        std::string list;
+        std::FILE* ls = popen(("ls -A '" + path + "'").c_str(), "r");
+        char line[4096];
+        while (ls && std::fgets(line, sizeof line, ls)) list += line;
+        if (ls) pclose(ls);
+        return list;
+    }
+};
+
+int modeOf(const std::string& path) {
+    struct stat file;
+    return ::stat(path.c_str(), &file) == 0 ? int(file.st_mode & 07777) : -1;
 }
 
 TEST(CommandLine, OptionsFilesAndErrors) {
@@ -125,6 +167,124 @@ TEST(CommandLine, TheReport) {
     o = run({"-r"}, worked);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.errors, "dissabbiatore: manca il file dopo -r (dissabbiatore --help per l'aiuto)\n");
+}
+
+// The report never takes the place of a file that the run reads or
+// writes, whatever the name it has there; an empty name is no name.
+TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
+    Folder folder;
+    const std::string answers = folder / "risposte.txt", alias = folder / "anche.txt", out = folder / "verifica.txt";
+    const std::string worked = fileText(golden + "/worked_example.in");
+    writeFile(answers, worked);
+    ASSERT_EQ(link(answers.c_str(), alias.c_str()), 0);
+    writeFile(out, "");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {{"-r", answers, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + answers + ": il rapporto non puo' essere il file delle risposte\n"},
+        {{"-r", alias, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + alias + ": il rapporto non puo' essere il file delle risposte\n"},
+        {{"--rapporto=" + answers},
+         answers,
+         "",
+         "dissabbiatore: " + answers + ": il rapporto non puo' essere lo standard input\n"},
+        {{"-r", out, answers},
+         "/dev/null",
+         out,
+         "dissabbiatore: " + out + ": il rapporto non puo' essere lo standard output\n"},
+        {{"-r", ""}, answers, "", "dissabbiatore: nome di file vuoto dopo -r (dissabbiatore --help per l'aiuto)\n"},
+        {{"--rapporto="},
+         answers,
+         "",
+         "dissabbiatore: nome di file vuoto in --rapporto= (dissabbiatore --help per l'aiuto)\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = run(c.arguments, c.input, Setting{c.output});
+        EXPECT_EQ(o.status, 2) << c.arguments[0];
+        EXPECT_EQ(o.errors, c.errors);
+        EXPECT_EQ(fileText(answers), worked) << "the answers are kept";
+        EXPECT_EQ(fileText(out), "") << "nothing runs";
+    }
+}
+
+// The report takes its file's place whole at the end of the run, with the
+// file's own permissions or those of a new file; a run that does not end
+// leaves the file as it was, and nothing else in its folder.
+TEST(CommandLine, TheReportIsWholeOrTheEarlierOne) {
+    Folder folder;
+    const std::string report = folder / "rapporto.txt", expected = fileText(golden + "/worked_example.report");
+    const std::string worked = golden + "/worked_example.in";
+    writeFile(report, "earlier\n");
+    ASSERT_EQ(chmod(report.c_str(), 0640), 0);
+    // Killed while it waits for the second answer.
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(answers[0], 0);
+        close(answers[1]);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(answers[0]);
+    ASSERT_EQ(write(answers[1], "150\n", 4), 4);
+    usleep(200000);  // the killing may come at any time: here, once the first answer is taken or not
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(answers[1]);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 143);
+    EXPECT_EQ(fileText(report), "earlier\n");
+    EXPECT_EQ(folder.names(), "rapporto.txt\n") << "no file is left beside it";
+
+    Outcome o = run({"-r", report, worked}, "/dev/null");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(fileText(report), expected);
+    EXPECT_EQ(modeOf(report), 0640) << "the file's own permissions";
+    EXPECT_EQ(folder.names(), "rapporto.txt\n");
+
+    const std::string fresh = folder / "nuovo.txt";
+    mode_t mask = umask(027);
+    o = run({"-r", fresh, worked}, "/dev/null");
+    umask(mask);
+    EXPECT_EQ(fileText(fresh), expected);
+    EXPECT_EQ(modeOf(fresh), 0640) << "those of a new file";
+}
+
+// A standard output closed at start stays closed: its writes fail, and no
+// file of the program's, the report least of all, takes its place.
+TEST(CommandLine, AClosedStandardOutputStaysClosed) {
+    Folder folder;
+    const std::string report = folder / "rapporto.txt";
+    Outcome o = run({"-r", report, golden + "/worked_example.in"}, "/dev/null", Setting{"-"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "Errore di scrittura dell'uscita: Bad file descriptor\n");
+    EXPECT_EQ(fileText(report), "") << "no report of a run that failed, and no transcript in it";
+}
+
+// The report holds the characters the screen showed, in the user's
+// encoding: in a UTF-8 locale every byte as the character the console
+// shows for it, in UTF-8; elsewhere the bytes themselves.
+TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
+    Folder folder;
+    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt";
+    writeFile(answers, std::string("150\xff\x8a\n0.3\n0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n", 41));
+    for (auto [locale, line] : {std::pair{"C.UTF-8", "Portata in ingresso Q[l/s]=? 150\xc2\xa0\xc3\xa8\r\n"},
+                                {"C", "Portata in ingresso Q[l/s]=? 150\xff\x8a\r\n"}}) {
+        Outcome o = run({"-r", report, answers}, "/dev/null", Setting{"", locale});
+        EXPECT_EQ(o.status, 0) << locale;
+        EXPECT_NE(fileText(report).find(line), std::string::npos) << locale;
+    }
 }
 
 // At a terminal, --help writes its text and nothing else: no escape

@@ -1,0 +1,106 @@
+// The program's files on Windows: the report written beside its place and
+// moved over it, the standard streams' files told apart by their identity.
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console/platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+std::string errorText(DWORD error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+    if (n == 0) return "error " + std::to_string(error);
+    return std::string(text, n);
+}
+
+// A disk file's volume and index, which no other file shares.
+bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &info);
+}
+
+}  // namespace
+
+// A standard handle that is closed is no small number that a file could
+// take: nothing to hold.
+void holdClosedStandardStreams() {}
+
+bool isStandardStreamFile(const char* path, StdHandle which) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a, b;
+    bool same = identity(file, a) &&
+                identity(GetStdHandle(which == StdHandle::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE), b) &&
+                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(file);
+    return same;
+}
+
+// A path that is no disk file (NUL, CON) is written as it is: nothing can
+// take its place.
+bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason) {
+    file = ReplacementFile{};
+    file.path = path;
+    HANDLE found = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (found != INVALID_HANDLE_VALUE) {
+        const bool disk = GetFileType(found) == FILE_TYPE_DISK;
+        CloseHandle(found);
+        if (!disk) {
+            file.stream = std::fopen(path, "wb");
+            if (file.stream == nullptr) reason = errorText(GetLastError());
+            return file.stream != nullptr;
+        }
+    }
+    const size_t slash = file.path.find_last_of("\\/:");
+    const std::string directory = slash == std::string::npos ? "." : file.path.substr(0, slash + 1);
+    char temporary[MAX_PATH];
+    if (GetTempFileNameA(directory.c_str(), "dis", 0, temporary) == 0) {
+        reason = errorText(GetLastError());
+        return false;
+    }
+    file.temporary = temporary;
+    file.stream = std::fopen(temporary, "wb");
+    if (file.stream == nullptr) {
+        reason = errorText(GetLastError());
+        abandonReplacement(file);
+        return false;
+    }
+    return true;
+}
+
+bool completeReplacement(ReplacementFile& file, std::string& reason) {
+    if (file.stream == nullptr) return true;
+    const bool replacing = !file.temporary.empty();
+    bool written = std::fflush(file.stream) == 0 && !std::ferror(file.stream) &&
+                   (!replacing || FlushFileBuffers(HANDLE(_get_osfhandle(_fileno(file.stream)))));
+    DWORD error = GetLastError();
+    if (std::fclose(file.stream) != 0 && written) written = false, error = ERROR_WRITE_FAULT;
+    file.stream = nullptr;
+    if (written && replacing &&
+        !MoveFileExA(file.temporary.c_str(), file.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        written = false, error = GetLastError();
+    if (!written) {
+        reason = errorText(error);
+        abandonReplacement(file);
+    }
+    return written;
+}
+
+void abandonReplacement(const ReplacementFile& file) {
+    if (!file.temporary.empty()) DeleteFileA(file.temporary.c_str());
+}
+
+// The console's code page is the user's on Windows: the bytes as they are.
+void appendAsUserText(std::string& out, const char* bytes, size_t count) { out.append(bytes, count); }
+
+}  // namespace platform
