@@ -162,6 +162,24 @@ void check(float program, float model, const char* form) {
     std::abort();
 }
 
+// A stream that begins with a UTF-16 byte order mark, as the program reads
+// it: each character as its byte, '?' beyond 255 (a surrogate pair is one
+// character), a last odd byte dropped.
+std::string utf16AsBytes(const std::string& bytes) {
+    const bool little = bytes.compare(0, 2, "\xff\xfe") == 0, big = bytes.compare(0, 2, "\xfe\xff") == 0;
+    if (!little && !big) return bytes;
+    std::string text;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        unsigned a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]), unit = little ? a | b << 8 : a << 8 | b;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+            unsigned c = uint8_t(bytes[i + 2]), d = uint8_t(bytes[i + 3]), next = little ? c | d << 8 : c << 8 | d;
+            if (next >= 0xDC00 && next <= 0xDFFF) i += 2;
+        }
+        text += unit <= 0xFF ? char(unit) : '?';
+    }
+    return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -176,10 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     con.inputIsConsole = false;
     con.stdinReadLimit = readLimit;
     con.queueStdin(bytes);
-    Reader stream{bytes};
+    const std::string characters = utf16AsBytes(bytes);
+    Reader stream{characters};
     if (bytes.compare(0, 3, "\xef\xbb\xbf") == 0) stream.at = 3;  // the byte order mark
     for (bool past = false; !past;) {
-        past = stream.at >= bytes.size();
+        past = stream.at >= stream.text.size();
         float expected = modelValue(modelField(stream));
         console::inputLine("P", 1, -1, -1);
         float value = -1;

@@ -1,9 +1,12 @@
 #include "console/input/input_source.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
+#include <string>
 
 #include "console/output/plain_output.h"
+#include "console/output/print.h"
 #include "console/platform/platform.h"
 
 namespace console {
@@ -19,8 +22,15 @@ struct PutBackStore {
 };
 PutBackStore putBack;
 
-// The standard input stream, read in blocks. A UTF-8 byte order mark at its
-// very start (Windows editors write one) is passed over.
+// How the bytes of the standard input stream stand for characters: as
+// they are, or UTF-16 in either byte order (a file that begins with its
+// byte order mark: Notepad's "Unicode", PowerShell 5's redirection).
+enum class Encoding { Bytes, Utf16LittleEndian, Utf16BigEndian };
+
+// The standard input stream, read in blocks. A byte order mark at its very
+// start is passed over: UTF-8's (Windows editors write one), or UTF-16's,
+// whose characters then become the bytes 0..255 they are, and any other
+// character a '?'.
 struct StreamReader {
     static constexpr size_t kBlockSize = 1 << 16;
     unsigned char block[kBlockSize];
@@ -28,38 +38,93 @@ struct StreamReader {
     size_t end = 0;
     bool started = false;
     bool ended = false;
+    Encoding encoding = Encoding::Bytes;
+    int oddByte = -1;           // the first byte of a UTF-16 unit that the last block cut
+    bool lowSurrogate = false;  // the next unit ends a character already given as '?'
 };
 StreamReader reader;
 
-constexpr unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char kUtf16LittleEndianMark[] = {0xFF, 0xFE};
+constexpr unsigned char kUtf16BigEndianMark[] = {0xFE, 0xFF};
 
-// Reads the next block; false at the end of the stream (or a read error).
-// What the dialogue has written so far goes out first: the read may wait,
-// and whoever feeds the input may be waiting for that output.
-bool readBlock() {
-    if (reader.ended) return false;
-    flushPlain();
-    long n = platform::console().readFile(reader.block + reader.end, StreamReader::kBlockSize - reader.end);
-    if (n <= 0) {
-        reader.ended = true;
-        return false;
+// A read error is no end of the answers: the program ends with its reason.
+[[noreturn]] void readFailed() {
+    std::string line = "Errore di lettura dell'ingresso: " + platform::console().lastErrorText();
+    reportError(line.c_str());
+    std::exit(kOutputFailedStatus);
+}
+
+// The UTF-16 units of block[from, end) as bytes, in place from `from` on.
+void decodeUtf16(size_t from) {
+    size_t out = from;
+    for (size_t i = from; i < reader.end; ++i) {
+        if (reader.oddByte < 0) {
+            reader.oddByte = reader.block[i];
+            continue;
+        }
+        const unsigned first = unsigned(reader.oddByte), second = reader.block[i];
+        reader.oddByte = -1;
+        const unsigned unit =
+            reader.encoding == Encoding::Utf16LittleEndian ? first | second << 8 : first << 8 | second;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (low && reader.lowSurrogate) {
+            reader.lowSurrogate = false;
+            continue;
+        }
+        reader.lowSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        reader.block[out++] = unit <= 0xFF ? static_cast<unsigned char>(unit) : '?';
     }
-    reader.end += size_t(n);
-    return true;
+    reader.end = out;
+}
+
+// Reads the next block; false at the end of the stream. What the dialogue
+// has written so far goes out first: the read may wait, and whoever feeds
+// the input may be waiting for that output.
+bool readBlock() {
+    for (;;) {
+        if (reader.ended) return false;
+        flushPlain();
+        const size_t from = reader.end;
+        long n = platform::console().readFile(reader.block + from, StreamReader::kBlockSize - from);
+        if (n < 0) readFailed();
+        if (n == 0) {
+            reader.ended = true;
+            return false;
+        }
+        reader.end += size_t(n);
+        if (reader.encoding == Encoding::Bytes || !reader.started) return true;
+        decodeUtf16(from);
+        if (reader.end > from) return true;  // a block of one byte gives no character yet
+    }
+}
+
+template <size_t N>
+bool beginsWith(const unsigned char (&mark)[N]) {
+    return reader.end >= N && std::equal(mark, mark + N, reader.block);
 }
 
 // True while the bytes read so far could still begin a byte order mark.
 bool mayBeByteOrderMark() {
-    return reader.end < sizeof kByteOrderMark && std::equal(reader.block, reader.block + reader.end, kByteOrderMark);
+    auto prefixOf = [](const unsigned char* mark, size_t size) {
+        return reader.end < size && std::equal(reader.block, reader.block + reader.end, mark);
+    };
+    return prefixOf(kUtf8Mark, sizeof kUtf8Mark) || prefixOf(kUtf16LittleEndianMark, 2) ||
+           prefixOf(kUtf16BigEndianMark, 2);
 }
 
 bool refill() {
     reader.next = reader.end = 0;
     if (!reader.started) {
-        reader.started = true;
         while (mayBeByteOrderMark() && readBlock()) {}
-        if (reader.end >= sizeof kByteOrderMark && std::equal(kByteOrderMark, std::end(kByteOrderMark), reader.block))
-            reader.next = sizeof kByteOrderMark;
+        reader.started = true;
+        if (beginsWith(kUtf8Mark)) {
+            reader.next = sizeof kUtf8Mark;
+        } else if (beginsWith(kUtf16LittleEndianMark) || beginsWith(kUtf16BigEndianMark)) {
+            reader.encoding = reader.block[0] == 0xFF ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
+            decodeUtf16(2);
+            reader.next = 2;
+        }
         if (reader.next < reader.end) return true;
         reader.next = reader.end = 0;
     }
@@ -80,6 +145,9 @@ void resetInputSource() {
     putBack = PutBackStore{};
     reader.next = reader.end = 0;
     reader.started = reader.ended = false;
+    reader.encoding = Encoding::Bytes;
+    reader.oddByte = -1;
+    reader.lowSurrogate = false;
 }
 
 void beginInput(InputSource::Kind kind) {
@@ -104,6 +172,12 @@ void putBackChar(int c) {
         return;
     }
     if (putBack.count < 4) putBack.bytes[putBack.count++] = static_cast<unsigned char>(c);
+}
+
+void endStream() {
+    reader.started = reader.ended = true;
+    reader.next = reader.end = 0;
+    putBack = PutBackStore{};
 }
 
 bool inputExhausted() {

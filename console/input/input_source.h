@@ -34,6 +34,9 @@ int nextChar();
 // keeps it in a store of at most 4 bytes (a fifth is not taken).
 void putBackChar(int c);
 
+// The stream gives nothing more from now on (the console's own input has
+// ended: nothing is read after that end).
+void endStream();
 // True when the source is the stream and no byte is left in it.
 bool inputExhausted();
 

@@ -67,7 +67,8 @@ void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int
     std::string line;
     if (!readEditedLine(line)) {
         // The console's input has ended: the dialogue goes on as on a
-        // redirected input that has run out.
+        // redirected input that has run out, and nothing more is read.
+        endStream();
         answerFromStream(newLineFlag);
         inputSource().consoleEnded = true;
         return;

@@ -265,6 +265,7 @@ long MemoryConsole::writeFile(const void* bytes, size_t count) {
 
 long MemoryConsole::readFile(void* bytes, size_t count) {
     ++stdinReads;
+    if (stdinReadFails) return -1;
     size_t n = std::min(count, stdin_.size());
     if (stdinReadLimit > 0) n = std::min(n, stdinReadLimit);
     std::copy_n(stdin_.begin(), n, static_cast<unsigned char*>(bytes));

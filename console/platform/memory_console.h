@@ -58,13 +58,14 @@ public:
     std::string rawOutput;    // bytes written to a redirected output
     std::string errorOutput;  // bytes written to the standard error stream
     int beeps = 0;
-    size_t cellWrites = 0;       // WriteConsoleOutputA calls
-    size_t outsideRequests = 0;  // cell writes, fills and scrolls that reach outside the buffer
-    long rawWriteLimit = -1;     // when >= 0, each raw write takes at most this many bytes
-    int rawWriteFailAfter = -1;  // when >= 0, raw writes fail after that many calls
-    size_t rawWrites = 0;        // WriteFile calls
-    size_t stdinReadLimit = 0;   // when > 0, each read of the redirected input gives at most this many bytes
-    size_t stdinReads = 0;       // ReadFile calls
+    size_t cellWrites = 0;        // WriteConsoleOutputA calls
+    size_t outsideRequests = 0;   // cell writes, fills and scrolls that reach outside the buffer
+    long rawWriteLimit = -1;      // when >= 0, each raw write takes at most this many bytes
+    int rawWriteFailAfter = -1;   // when >= 0, raw writes fail after that many calls
+    size_t rawWrites = 0;         // WriteFile calls
+    size_t stdinReadLimit = 0;    // when > 0, each read of the redirected input gives at most this many bytes
+    size_t stdinReads = 0;        // ReadFile calls
+    bool stdinReadFails = false;  // ReadFile of the redirected input fails
     std::string failureReason = "No space left on device";  // what lastErrorText gives
     bool echoStandardError = false;  // also write standard error to the process's own (death tests)
     // As a terminal's history: the rows that a scroll of the whole buffer

@@ -100,6 +100,9 @@ TEST(CommandLine, OptionsFilesAndErrors) {
     const std::string worked = golden + "/worked_example.in", transcript = fileText(golden + "/worked_example.out");
     const std::string empty = "/dev/null";
     const std::string help = "(dissabbiatore --help per l'aiuto)\n";
+    size_t bannerEnd = 0;
+    for (int line = 0; line < 6; ++line) bannerEnd = transcript.find('\n', bannerEnd) + 1;
+    const std::string banner = transcript.substr(0, bannerEnd);
     const struct {
         std::vector<std::string> arguments;
         std::string input;
@@ -123,6 +126,8 @@ TEST(CommandLine, OptionsFilesAndErrors) {
          "",
          "dissabbiatore: /nonexistent/risposte.txt: No such file or directory\n"},
         {{"/"}, worked, 2, "", "dissabbiatore: /: Is a directory\n"},
+        // A read error is no end of the answers: the banner, then the reason.
+        {{}, "/", 2, banner, "Errore di lettura dell'ingresso: Is a directory\n"},
     };
     for (const auto& c : cases) {
         std::string name = c.arguments.empty() ? "" : c.arguments[0];

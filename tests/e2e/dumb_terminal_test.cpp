@@ -48,6 +48,23 @@ TEST(DumbTerminal, TheWorkedExampleLineByLine) {
     EXPECT_NE(t.shown.find("La lunghezza totale del dissabbiatore Ltot=L+H e' quindi 3.253498 m"), std::string::npos);
 }
 
+// Ctrl+D at a prompt ends the terminal's input: the dialogue ends as on
+// input that has run out, and nothing more is read from the terminal.
+TEST(DumbTerminal, TheEndOfTheTerminalsInputEndsTheDialogue) {
+    PtyProgram t;
+    t.start(program, "dumb");
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+    ASSERT_EQ(write(t.master, "150\n", 4), 4);
+    ASSERT_TRUE(t.waitFor("u[m/s]=? ")) << t.shown;
+    ASSERT_EQ(write(t.master, "\x04", 1), 1);  // VEOF at the start of a line
+    EXPECT_EQ(t.waitForEnd(10), 1) << t.shown;
+    EXPECT_NE(t.shown.find("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta"),
+              std::string::npos)
+        << t.shown;
+    EXPECT_EQ(t.shown.find("B[m]=? "), std::string::npos) << "no prompt without its answer";
+    close(t.master);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -206,6 +206,60 @@ TEST_F(NumberInputTest, AByteOrderMarkAtTheStartIsPassedOver) {
     }
 }
 
+// UTF-16 with its byte order mark, in either byte order, gives the fields
+// of the same text as bytes: each character its byte, '?' past 255 (a
+// surrogate pair is one character), however the reads cut the units.
+TEST_F(NumberInputTest, UnicodeAnswersAreReadAsTheirCharacters) {
+    // "150\n0.3 &H1F,2\u20ac5 7\U0001F600 8\n" and what it reads as.
+    const std::u16string text = u"150\n0.3 &H1F,2\u20ac5 7\U0001F600 8\n";
+    const std::string asBytes = "150\n0.3 &H1F,2?5 7? 8\n";
+    auto encoded = [&](bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (char16_t unit : text) {
+            char low = char(unit & 0xFF), high = char(unit >> 8);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    auto fields = [&](const std::string& bytes, size_t readLimit) {
+        resetConsoleLayer();
+        con.inputIsConsole = false;
+        con.clearInput();
+        con.stdinReadLimit = readLimit;
+        con.queueStdin(bytes);
+        std::vector<std::string> typed;
+        for (int i = 0; i < 8; ++i) {
+            inputLine("P", 1, -1, -1);
+            Field field;
+            scanField(field);
+            typed.emplace_back(field.typed, size_t(field.typedLength));
+        }
+        return typed;
+    };
+    const std::vector<std::string> expected = fields(asBytes, 0);
+    EXPECT_EQ(expected[4], "7?");
+    for (bool little : {true, false})
+        for (size_t readLimit : {0, 1, 3})
+            EXPECT_EQ(fields(encoded(little), readLimit), expected) << little << readLimit;
+}
+
+// A read that fails is no end of the answers: one line with the reason,
+// status 2.
+TEST_F(NumberInputTest, AReadErrorEndsTheProgramWithItsReason) {
+    con.inputIsConsole = false;
+    con.outputIsConsole = false;
+    con.echoStandardError = true;
+    con.stdinReadFails = true;
+    con.failureReason = "Is a directory";
+    EXPECT_EXIT(
+        {
+            float value;
+            inputLine("P", 1, -1, -1);
+            readSingle(value);
+        },
+        ::testing::ExitedWithCode(2), "^Errore di lettura dell'ingresso: Is a directory\n$");
+}
+
 TEST_F(NumberInputTest, RunningOutIsARequestThatFindsNothingLeft) {
     struct {
         const char* bytes;
