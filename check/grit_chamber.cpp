@@ -1,5 +1,6 @@
 #include "check/grit_chamber.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -163,6 +164,20 @@ void reduceLength(Quantities& q) {
     }
 }
 
+// What makes the results verify no chamber, the first quantity that does
+// so: a particle that does not settle, or a length or time that is not a
+// positive finite number; nullptr when they all mean something.
+const char* meaningless(const Quantities& q) {
+    auto positiveFinite = [](float x) { return x > 0 && std::isfinite(x); };
+    if (q.V <= 0) return "V <= 0, la particella non sedimenta";
+    if (!(q.V > 0)) return "V non e' un numero, la particella non sedimenta";
+    if (!positiveFinite(q.T)) return "T non e' un tempo positivo e finito";
+    if (!positiveFinite(q.L)) return "L non e' una lunghezza positiva e finita";
+    if (!positiveFinite(q.Tp)) return "T' non e' un tempo positivo e finito";
+    if (!positiveFinite(q.Ltot)) return "Ltot non e' una lunghezza positiva e finita";
+    return nullptr;
+}
+
 }  // namespace
 
 int runCheckDialogue() {
@@ -213,6 +228,10 @@ int runCheckDialogue() {
     pause("PREMI INVIO PER USCIRE");
     if (answersMissing) {
         console::reportError("Dati in ingresso esauriti: mancano risposte");
+        return 1;
+    }
+    if (const char* reason = meaningless(q)) {
+        console::reportError((std::string("Risultato senza significato fisico: ") + reason).c_str());
         return 1;
     }
     return 0;

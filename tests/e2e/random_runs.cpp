@@ -1,7 +1,7 @@
 // Runs the program on random redirected inputs and checks that every run
 // ends within a time limit (a second unless told), with status 0 and
 // nothing on standard error, or with status 1 and one of the messages for
-// input that ran out. With a reference (another build of the program, for
+// input that ran out or results that mean nothing. With a reference (another build of the program, for
 // another platform or arithmetic), every run must also give the
 // reference's bytes and status; with --any-nan-sign a NaN shown as "-nan"
 // (glibc, sign set) and one shown as " nan" (Windows) count as the same.
@@ -26,9 +26,13 @@ extern char** environ;
 
 namespace {
 
-bool ranOutMessage(const std::string& errors) {
+// The one line of a run that ends with status 1: input that ran out, or
+// results that mean nothing.
+bool statusOneMessage(const std::string& errors) {
+    static const std::string kMeaningless = "Risultato senza significato fisico: ";
     return errors == "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n" ||
-           errors == "Dati in ingresso esauriti: mancano risposte\n";
+           errors == "Dati in ingresso esauriti: mancano risposte\n" ||
+           (errors.compare(0, kMeaningless.size(), kMeaningless) == 0 && errors.find('\n') == errors.size() - 1);
 }
 
 std::string randomField(std::mt19937_64& rng) {
@@ -201,7 +205,7 @@ int main(int argc, char** argv) {
             slowest = o.seconds;
             slowestInput = input;
         }
-        bool ok = !o.timedOut && ((o.status == 0 && o.errors.empty()) || (o.status == 1 && ranOutMessage(o.errors)));
+        bool ok = !o.timedOut && ((o.status == 0 && o.errors.empty()) || (o.status == 1 && statusOneMessage(o.errors)));
         if (ok && reference) {
             Outcome r = runOnce(reference, input, limit);
             ++compared;

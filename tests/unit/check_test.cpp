@@ -98,7 +98,34 @@ TEST_F(CheckDialogueTest, TypedPromptsEndWithAQuestionMark) {
         }
         answer("");
     };
-    EXPECT_EQ(runCheckDialogue(), 0);
+    EXPECT_EQ(runCheckDialogue(), 1) << "Q = 0: the results mean nothing";
+}
+
+// Answers within the prompts' ranges can still verify no chamber: the
+// transcript is as it is, and after the last pause one line says which
+// quantity means nothing, with status 1.
+TEST_F(CheckDialogueTest, ResultsThatMeanNothingEndWithStatusOne) {
+    con.inputIsConsole = false;
+    con.outputIsConsole = false;
+    const struct {
+        const char* answers;
+        const char* message;
+    } cases[] = {
+        {"10 0.5 1 0.1 0.4 25", "V <= 0, la particella non sedimenta"},
+        {"0 0.3 0.45 26", "T non e' un tempo positivo e finito"},  // Q = 0 skips the section check
+        {"150 0.3 -1.3 0.7 0.45 26", "T' non e' un tempo positivo e finito"},
+    };
+    for (const auto& c : cases) {
+        console::resetConsoleLayer();
+        con.clearInput();
+        con.errorOutput.clear();
+        con.rawOutput.clear();
+        con.queueStdin(std::string(c.answers) + "\n\n\n\n");
+        EXPECT_EQ(runCheckDialogue(), 1) << c.answers;
+        EXPECT_EQ(con.errorOutput, std::string("Risultato senza significato fisico: ") + c.message + "\n");
+        EXPECT_NE(con.rawOutput.find("La lunghezza totale del dissabbiatore"), std::string::npos)
+            << "the whole transcript";
+    }
 }
 
 TEST_F(CheckDialogueTest, RedirectedInputThatEndsInTheSectionCheck) {
