@@ -61,6 +61,22 @@ TEST(HostileTiming, ATerminationRequestWhileTheOutputIsHeld) {
     }
 }
 
+// A termination request or a hang-up at a prompt ends the line typed, as
+// the shell does after Ctrl+C, so that its prompt is not glued to it.
+TEST(HostileTiming, AnEndByASignalEndsTheLine) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        Session run;
+        ASSERT_TRUE(run.start());
+        ASSERT_EQ(write(run.master, "123", 3), 3);
+        ASSERT_TRUE(run.waitFor("? 123")) << run.shown;
+        kill(run.pid, sig);
+        EXPECT_EQ(run.waitForEnd(5), 128 + sig) << sig;
+        const size_t typed = run.shown.rfind("123");
+        EXPECT_NE(run.shown.find("\r\n", typed), std::string::npos) << sig << ": " << run.shown.substr(typed);
+        close(run.master);
+    }
+}
+
 // The dialogue ends by itself while continues keep arriving: each one asks
 // the signal thread for the editor's mode again, and none may win over the
 // restore of the end.
@@ -95,6 +111,7 @@ TEST(HostileTiming, ContinuesDuringTheEnd) {
 // parent only waits; it never takes the terminal back.
 struct Job : Session {
     pid_t program = -1;
+    bool shellTakesBack = false;  // at a stop the parent takes the foreground, as a shell does
 
     bool start() {
         int told[2], go[2];
@@ -117,7 +134,11 @@ struct Job : Session {
             tcsetpgrp(0, job);
             (void)!write(told[1], &job, sizeof job);
             int status = 0;
-            while (waitpid(job, &status, 0) != job) {}
+            for (;;) {
+                if (waitpid(job, &status, shellTakesBack ? WUNTRACED : 0) != job) continue;
+                if (!WIFSTOPPED(status)) break;
+                tcsetpgrp(0, getpgrp());
+            }
             _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         }
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
@@ -178,6 +199,25 @@ TEST(HostileTiming, AContinueCloseBehindAStop) {
     EXPECT_TRUE(run.waitFor("7", before)) << "the editor takes keys";
     kill(run.program, SIGTERM);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
+    EXPECT_TRUE(run.modeAsFound());
+    close(run.master);
+}
+
+// Ctrl+Z, then `kill %1` in the shell, which has the terminal back: the
+// program is continued in the background with a termination request. It
+// leaves the terminal alone (it was put back at the stop) and ends.
+TEST(HostileTiming, ATerminationInTheBackground) {
+    Job run;
+    run.shellTakesBack = true;
+    ASSERT_TRUE(run.start());
+    ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl+Z
+    auto start = std::chrono::steady_clock::now();
+    while (!run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
+    ASSERT_TRUE(run.stopped());
+    EXPECT_TRUE(run.modeAsFound()) << "put back at the stop";
+    kill(run.program, SIGTERM);
+    kill(run.program, SIGCONT);
+    EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
     EXPECT_TRUE(run.modeAsFound());
     close(run.master);
 }

@@ -227,6 +227,7 @@ void TerminalConsole::flush() {
     out_.clear();
     terminalVisible_ = visible_;
     noteCursorHidden(!visible_);
+    noteCursorMidLine(screen_.cursor().x != 0);
     writeToTerminal(bytes);
 }
 

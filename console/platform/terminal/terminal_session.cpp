@@ -24,6 +24,7 @@ struct termios foundMode;
 struct termios keyMode;
 volatile sig_atomic_t modeChanged = 0;
 volatile sig_atomic_t cursorHidden = 0;
+volatile sig_atomic_t cursorMidLine = 0;  // the terminal's cursor, as last sent, is not at a line's start
 volatile sig_atomic_t keyReportingSet = 0;
 // Mode 1036 as the terminal had it: unknown until it answers the query.
 volatile sig_atomic_t altModeFound = int(AltMode::Unknown);
@@ -65,6 +66,13 @@ void writeAll(const char* bytes, size_t count) {
     }
 }
 
+// Whether the terminal, where the streams are one, has this process's
+// group in its foreground (async-signal-safe).
+bool inForeground() {
+    const pid_t group = getpgrp(), in = tcgetpgrp(inputFd), out = tcgetpgrp(outputFd);
+    return (in < 0 || in == group) && (out < 0 || out == group);
+}
+
 sigset_t notificationSignals() {
     sigset_t set;
     sigemptyset(&set);
@@ -101,6 +109,9 @@ uint32_t notificationOf(int sig) {
     CtrlHandler handler = notificationHandler.load();
     bool handled = handler != nullptr && handler(notificationOf(sig));
     restoreTerminalForEnd();
+    // The shell's prompt begins a line of its own, as after Ctrl+C (whose
+    // line the shell ends).
+    if ((sig == SIGTERM || sig == SIGHUP) && cursorMidLine && inForeground()) writeAll("\r\n", 2);
     if (handled) _exit(128 + sig);
     dieBySignal(sig);
 }
@@ -113,10 +124,12 @@ bool takeContinue() {
     return sigtimedwait(&one, nullptr, &now) == SIGCONT;
 }
 
-// `fg`: the editor's mode again, and a redraw by the program's thread.
+// `fg`: the editor's mode again, and a redraw by the program's thread. A
+// continue into the background (`bg`, `kill %1`) leaves the terminal to
+// the shell.
 void resume() {
     resuming.store(true);
-    if (!ending.load()) {
+    if (!ending.load() && inForeground()) {
         if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
         if (keyReportingSet) writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
         if (sessionCallbacks.resumed) sessionCallbacks.resumed();
@@ -268,8 +281,14 @@ void noteAltModeFound(AltMode mode) { altModeFound = int(mode); }
 
 void noteCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
 
+void noteCursorMidLine(bool midLine) { cursorMidLine = midLine ? 1 : 0; }
+
 // The mode first: tcsetattr does not wait for output, which may be held.
+// A program that is not in the terminal's foreground leaves it alone: the
+// shell has it, put back when the program was stopped, and touching it
+// would stop the program again (SIGTTOU), for good.
 void restoreTerminal() {
+    if (!inForeground()) return;
     if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
     // "ESC [ ? 25 h" shows the cursor (DECTCEM).
     if (cursorHidden) writeAll("\x1b[?25h", 6);

@@ -38,6 +38,8 @@ void setKeyReporting();
 enum class AltMode { Unknown, On, Off };
 void noteAltModeFound(AltMode mode);
 void noteCursorHidden(bool hidden);
+// Where the terminal's cursor was left: not at the start of a line.
+void noteCursorMidLine(bool midLine);
 
 // Puts the terminal back as it was found. Safe inside a signal handler.
 void restoreTerminal();
