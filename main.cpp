@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (platform::dialogueShownBesideStandardOutput()) console::keepRecordOnStandardOutput();
     console::startConsoleLayer();
     check::runCheck();
 }

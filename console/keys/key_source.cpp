@@ -189,6 +189,7 @@ std::string readKeyText() {
 // dropped.
 bool consoleCtrlHandler(uint32_t ctrlType) {
     flushPlainBeforeEnd();
+    flushRecord();
     abandonReport();
     switch (ctrlType) {
     case platform::kCtrlClose:

@@ -14,6 +14,12 @@ namespace console {
 // Begins the report beside its file; false, with the system's reason,
 // when it cannot.
 bool openReport(const char* path, std::string& reason);
+// Standard output also receives the report, for a dialogue shown on the
+// terminal beside it; a failure to write it ends the program as a failed
+// output does.
+void keepRecordOnStandardOutput();
+// Writes out what standard output's record has gathered; from any thread.
+void flushRecord();
 bool reportOpen();
 void writeReport(const char* bytes, size_t length);
 // The program ends before the run does: the report is dropped, and the

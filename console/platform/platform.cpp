@@ -18,7 +18,7 @@ Console& nativeConsole() {
 #if defined(_WIN32)
     static Console* native = new windows::WindowsConsole();
 #else
-    static Console* native = new terminal::TerminalConsole(0, 1);
+    static Console* native = new terminal::TerminalConsole(0, terminal::dialogueOutput());
 #endif
     return *native;
 }
@@ -28,6 +28,14 @@ Console& nativeConsole() {
 Console& console() { return installed ? *installed : nativeConsole(); }
 
 void installConsole(Console* replacement) { installed = replacement; }
+
+bool dialogueShownBesideStandardOutput() {
+#if defined(_WIN32)
+    return false;
+#else
+    return terminal::dialogueOutput() != 1;
+#endif
+}
 
 bool useAsStandardInput(const char* path, std::string& reason) {
 #if defined(_WIN32)

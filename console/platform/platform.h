@@ -165,6 +165,12 @@ void installConsole(Console* replacement);
 // is first used; false, with the system's reason, when it cannot be read.
 bool useAsStandardInput(const char* path, std::string& reason);
 
+// Where standard input is a terminal and standard output is not (a file,
+// a pipe), the dialogue shows on that terminal all the same (the process's
+// own terminal, or standard error's) and standard output is free for the
+// record of the dialogue: true when that is so.
+bool dialogueShownBesideStandardOutput();
+
 // Standard streams that are closed at start stay closed for what the
 // program opens: each is taken by a file that refuses its use (a read of
 // the output, a write of the input fails), so that no file of the

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/e2e/pty_program.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +292,44 @@ TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
         EXPECT_EQ(o.status, 0) << locale;
         EXPECT_NE(fileText(report).find(line), std::string::npos) << locale;
     }
+}
+
+// At a terminal with standard output redirected, the dialogue shows on the
+// terminal, editor included, and the file receives its record, as -r
+// writes it.
+TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
+    Folder folder;
+    const std::string record = folder / "verifica.txt";
+    PtyProgram t;
+    t.start(program, "xterm", record.c_str());
+    const struct {
+        const char* prompt;
+        const char* answer;
+    } steps[] = {
+        {"Q[l/s]=? ", "150"},
+        {"u[m/s]=? ", "0.3"},
+        {"B[m]=? ", "0.5"},
+        {"H[m]=? ", "0.5"},
+        {"B[m]=? ", "1.3"},
+        {"H[m]=? ", "0.7"},
+        {"D[mm]? ", "0.45"},
+        {"GS[kN/m^3]=? ", "26"},
+        {"CONTINUARE", ""},
+        {"CONTINUARE", ""},
+        {"PREMI INVIO PER USCIRE", ""},
+    };
+    size_t from = 0;
+    for (const auto& step : steps) {
+        ASSERT_TRUE(t.waitFor(step.prompt, from)) << "no prompt " << step.prompt << " on the terminal";
+        from = t.shown.find(step.prompt, from) + 1;
+        std::string keys = std::string(step.answer) + "\r";
+        ASSERT_EQ(write(t.master, keys.data(), keys.size()), ssize_t(keys.size()));
+    }
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    close(t.master);
+    EXPECT_NE(t.shown.find("Q[l/s]=? 150"), std::string::npos) << "the answer typed is echoed";
+    EXPECT_NE(t.shown.find("3.253498"), std::string::npos);
+    EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
 }
 
 // At a terminal, --help writes its text and nothing else: no escape

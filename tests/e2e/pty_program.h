@@ -20,10 +20,12 @@ struct PtyProgram {
     std::string shown;  // everything the program wrote
     bool answered = false;
 
-    void start(const std::string& program, const char* term) {
+    // `output`: a file for standard output instead of the terminal.
+    void start(const std::string& program, const char* term, const char* output = nullptr) {
         struct winsize size = {25, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
+            if (output) dup2(open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             setenv("TERM", term, 1);
             setenv("LANG", "C.UTF-8", 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -437,6 +437,16 @@ void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
 
 std::string TerminalConsole::lastErrorText() { return std::strerror(errno); }
 
+int dialogueOutput() {
+    static const int fd = [] {
+        if (isatty(1) == 1 || isatty(0) != 1) return 1;
+        int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal >= 0) return terminal;
+        return isatty(2) == 1 ? 2 : 1;
+    }();
+    return fd;
+}
+
 bool useAsStandardInput(const char* path, std::string& reason) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat file;
