@@ -285,7 +285,7 @@ TEST(CommandLine, AClosedStandardOutputStaysClosed) {
 TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
     Folder folder;
     const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt";
-    writeFile(answers, std::string("150\xff\x8a\n0.3\n0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n", 41));
+    writeFile(answers, std::string("150\xff\x8a") + "\n0.3\n0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n");
     for (auto [locale, line] : {std::pair{"C.UTF-8", "Portata in ingresso Q[l/s]=? 150\xc2\xa0\xc3\xa8\r\n"},
                                 {"C", "Portata in ingresso Q[l/s]=? 150\xff\x8a\r\n"}}) {
         Outcome o = run({"-r", report, answers}, "/dev/null", Setting{"", locale});
