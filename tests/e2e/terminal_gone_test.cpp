@@ -1,5 +1,7 @@
 // The program on a pseudo-terminal that goes away while it waits for an
-// answer: it ends at once (as for a hang-up) instead of waiting for ever.
+// answer: it ends at once (as for a hang-up) instead of waiting for ever,
+// also when it was started with SIGHUP ignored (nohup, a service), where
+// the reads that return nothing are all it has to go by.
 //   terminal_gone_test PROGRAM
 #include <fcntl.h>
 #include <poll.h>
@@ -13,13 +15,17 @@
 #include <string>
 #include <thread>
 
-int main(int argc, char** argv) {
-    if (argc != 2) return 2;
+namespace {
+
+// Runs the program on a terminal that is closed at its first prompt; true
+// when it ended within 2 s with status 129.
+bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored) {
     struct winsize size = {25, 80, 0, 0};
     int master;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
-        execl(argv[1], argv[1], static_cast<char*>(nullptr));
+        if (hangUpIgnored) signal(SIGHUP, SIG_IGN);
+        execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string output;
@@ -48,9 +54,17 @@ int main(int argc, char** argv) {
         waitpid(pid, &status, 0);
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    bool ok = prompted && ended && code == 129;
-    std::printf("prompt shown: %s; ended within 2 s: %s; status %d (expected 129)\n", prompted ? "yes" : "no",
-                ended ? "yes" : "no", code);
-    std::printf("%d passed, %d failed\n", ok ? 1 : 0, ok ? 0 : 1);
-    return ok ? 0 : 1;
+    std::printf("SIGHUP %s: prompt shown: %s; ended within 2 s: %s; status %d (expected 129)\n",
+                hangUpIgnored ? "ignored" : "at its default", prompted ? "yes" : "no", ended ? "yes" : "no", code);
+    return prompted && ended && code == 129;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    int passed = 0, failed = 0;
+    for (bool ignored : {false, true}) (endsWhenTheTerminalGoes(argv[1], ignored) ? passed : failed) += 1;
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
 }

@@ -73,10 +73,22 @@ bool inForeground() {
     return (in < 0 || in == group) && (out < 0 || out == group);
 }
 
+// The signals the signal thread takes: those the program was not started
+// with ignored. A blocked signal is kept even where it is ignored, so an
+// ignored one (SIGHUP under nohup, SIGINT for a job of a script) must stay
+// out of the set to stay ignored; a terminal that closes then ends the
+// program through its reads.
 sigset_t notificationSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, sig);
+    static const sigset_t set = [] {
+        sigset_t taken;
+        sigemptyset(&taken);
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) {
+            struct sigaction found;
+            if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
+            sigaddset(&taken, sig);
+        }
+        return taken;
+    }();
     return set;
 }
 
