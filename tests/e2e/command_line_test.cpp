@@ -64,8 +64,10 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-              setting.output == "-" ? "" : fileText(out), fileText(err)};
+    struct stat written;
+    const bool readable = ::stat(out.c_str(), &written) == 0 && S_ISREG(written.st_mode);
+    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readable ? fileText(out) : "",
+              fileText(err)};
     if (setting.output.empty()) std::remove(out.c_str());
     std::remove(err.c_str());
     return o;
@@ -330,6 +332,32 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
     EXPECT_NE(t.shown.find("Q[l/s]=? 150"), std::string::npos) << "the answer typed is echoed";
     EXPECT_NE(t.shown.find("3.253498"), std::string::npos);
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
+}
+
+// Answers from a slow pipe while the terminal shows the dialogue: what was
+// printed is on the screen before the program waits for the next answer.
+TEST(CommandLine, ASlowPipeToATerminal) {
+    int answers[2];
+    ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);  // the program keeps only its end
+    PtyProgram t;
+    t.start(program, "xterm", nullptr, answers[0]);
+    close(answers[0]);
+    EXPECT_TRUE(t.waitFor("Programma per la verifica")) << "the banner, before the first answer";
+    ASSERT_EQ(write(answers[1], "150\n0.3\n", 8), 8);
+    EXPECT_TRUE(t.waitFor("Verifica della velocita'")) << "what follows u, before the width is read";
+    close(answers[1]);
+    EXPECT_EQ(t.waitForEnd(10), 1) << "the input ran out in the section check";
+    close(t.master);
+}
+
+// --help and --version whose text cannot be written: status 2 and the
+// reason, as for every other output.
+TEST(CommandLine, HelpThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        Outcome o = run({option}, "/dev/null", Setting{"/dev/full"});
+        EXPECT_EQ(o.status, 2) << option;
+        EXPECT_EQ(o.errors, "Errore di scrittura dell'uscita: No space left on device\n") << option;
+    }
 }
 
 // At a terminal, --help writes its text and nothing else: no escape

@@ -21,11 +21,13 @@ struct PtyProgram {
     bool answered = false;
 
     // `output`: a file for standard output instead of the terminal.
-    void start(const std::string& program, const char* term, const char* output = nullptr) {
+    // `input`: a descriptor for standard input instead of the terminal.
+    void start(const std::string& program, const char* term, const char* output = nullptr, int input = -1) {
         struct winsize size = {25, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
             if (output) dup2(open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            if (input >= 0) dup2(input, 0);
             setenv("TERM", term, 1);
             setenv("LANG", "C.UTF-8", 1);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

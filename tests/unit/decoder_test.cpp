@@ -72,6 +72,10 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
         {"control characters", "\x01\x1a\x1d", {1, 26, 29}},
         {"keypad Enter", "\x1bOM", {13}},
         {"keypad digits and operators", "\x1bOq\x1bOy\x1bOk\x1bOn", {'1', '9', '+', '.'}},
+        // Ctrl with keypad digits: the chords of the console's Ctrl table
+        // (Ctrl+End, Ctrl+Insert, Ctrl+Page Up), which the editor ignores;
+        // never the digits.
+        {"Ctrl with keypad digits", "\x1bO5q\x1bO5p\x1bO5y", {ext(117), ext(146), ext(132)}},
         // Alt as an ESC prefix
         {"Alt+a, Alt+A",
          "\x1b"
