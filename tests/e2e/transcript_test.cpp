@@ -53,7 +53,8 @@ struct Screen {
 };
 
 struct Case {
-    std::string name;  // of a scripted case
+    std::string name;   // of a scripted case
+    std::string shown;  // printed on the terminal before the program
     unsigned long seed = 0;
     int columns = 0, rows = 0;
     std::vector<Batch> batches;
@@ -111,6 +112,15 @@ Screen screenOf(const platform::MemoryConsole& con) {
     s.x = con.cursor().x;
     s.y = con.cursor().y;
     return s;
+}
+
+Rows lines(const std::string& text) {
+    Rows rows;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        rows.push_back(text.substr(start, end - start));
+    if (start < text.size()) rows.push_back(text.substr(start));
+    return rows;
 }
 
 void trimEnd(Rows& rows) {
@@ -185,8 +195,10 @@ class Typist {
 public:
     // `script`: the batches of the first answers, as given; random answers
     // follow.
-    Typist(std::mt19937_64& rng, int columns, std::vector<std::vector<Batch>> script)
-        : rng_(rng), width_(size_t(columns)), script_(std::move(script)) {}
+    // Random resizes only where `resizes`: after one, only the screens are
+    // compared.
+    Typist(std::mt19937_64& rng, int columns, std::vector<std::vector<Batch>> script, bool resizes)
+        : rng_(rng), width_(size_t(columns)), script_(std::move(script)), resizes_(resizes) {}
 
     // The next batch at a wait; empty at the last pause.
     Batch next(const platform::MemoryConsole& con) {
@@ -260,7 +272,7 @@ private:
             for (int edits = pick(4); edits > 0; --edits) b.insert(b.begin() + pick(int(b.size()) + 1), randomEdit());
             if (!b.empty()) plan_.push_back(b);
             if (pick(4) == 0) plan_.push_back(Batch{Press{Key::Escape}});
-            if (pick(16) == 0) plan_.push_back(Batch{resize(con)});
+            if (resizes_ && pick(16) == 0) plan_.push_back(Batch{resize(con)});
             if (done >= text.size()) break;
         }
         if (plan_.empty() || (plan_.back().size() == 1 && plan_.back()[0].key != Key::Character))
@@ -292,6 +304,7 @@ private:
     std::vector<std::vector<Batch>> script_;
     size_t answers_ = 0;
     bool scripted_ = false;
+    bool resizes_;
 };
 
 // A dialogue of its own at a size of its own, random where its answers end.
@@ -299,6 +312,9 @@ struct Scripted {
     const char* name;
     int columns, rows;
     std::vector<std::vector<Batch>> answers;
+    // What the terminal showed when the program began (a shell's prompt
+    // that leaves the cursor mid-line), its cursor after the last line.
+    std::string shown = "";
 };
 
 std::vector<std::vector<Batch>> answersOf(const std::vector<const char*>& lines) {
@@ -328,12 +344,31 @@ std::vector<Scripted> scriptedCases() {
          80,
          25,
          {{Batch{resize}, typed(digits), Batch{Press{Key::Home}}, typed("9", true)}}},
+        {"started after a prompt that leaves the cursor mid-line", 40, 12, {}, "utente@host:~$ "},
+        {"started at the bottom, mid-line",
+         30,
+         8,
+         {},
+         "riga 1\nriga 2\nriga 3\nriga 4\nriga 5\nriga 6\nriga 7\nriga 8\nriga 9\nriga 10\n$ "},
         {"Esc after the cursor came back on the screen",
          20,
          6,
          {{typed(digits), Batch{Press{Key::Home}, Press{Key::Down}, Press{Key::Down}}, Batch{Press{Key::Escape}},
            typed("5", true)}}},
     };
+}
+
+// The lines printed before the program, as a terminal holds them: the last
+// ones on the screen, those before them in the history, the cursor after
+// the last one (short lines, of ASCII characters).
+void showBeforeTheProgram(platform::MemoryConsole& con, const std::string& text) {
+    if (text.empty()) return;
+    Rows shown = lines(text + (text.back() == '\n' ? " " : ""));
+    if (text.back() == '\n') shown.back().clear();
+    const size_t onScreen = std::min(shown.size(), size_t(con.bufferHeight()));
+    for (size_t i = 0; i < shown.size() - onScreen; ++i) con.history.push_back(shown[i]);
+    for (size_t i = 0; i < onScreen; ++i) con.putText(0, int(i), shown[shown.size() - onScreen + i]);
+    con.setCursorPosition({int16_t(shown.back().size()), int16_t(onScreen - 1)});
 }
 
 // Runs the dialogue on the in-memory console, choosing the keys.
@@ -345,12 +380,13 @@ Case modelCase(unsigned long seed, const Scripted* script = nullptr) {
     const auto& size = kSizes[rng() % (sizeof kSizes / sizeof kSizes[0])];
     c.columns = script ? script->columns : size[0];
     c.rows = script ? script->rows : size[1];
-    if (script) c.name = script->name;
+    if (script) c.name = script->name, c.shown = script->shown;
     platform::MemoryConsole con(c.columns, c.rows, c.rows);
     con.keepHistory = true;
+    showBeforeTheProgram(con, c.shown);
     console::resetConsoleLayer();
     platform::installConsole(&con);
-    Typist typist(rng, c.columns, script ? script->answers : std::vector<std::vector<Batch>>{});
+    Typist typist(rng, c.columns, script ? script->answers : std::vector<std::vector<Batch>>{}, script == nullptr);
     bool ended = false;
     con.onIdle = [&](platform::MemoryConsole& m) {
         if (ended) return;
@@ -409,15 +445,6 @@ bool run(const std::vector<std::string>& argv, std::string* output = nullptr) {
     waitpid(pid, &status, 0);
     if (output) *output = std::move(text);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-Rows lines(const std::string& text) {
-    Rows rows;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        rows.push_back(text.substr(start, end - start));
-    if (start < text.size()) rows.push_back(text.substr(start));
-    return rows;
 }
 
 class Tmux {
@@ -541,8 +568,9 @@ std::string firstDifference(const Rows& wanted, const Rows& held) {
 // Empty when the terminal held what the in-memory console did.
 std::string runAtTheTerminal(const Case& c, const std::string& program, const std::string& server) {
     Tmux tmux(server);
-    const std::string command = "exec env -i PATH='" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
-                                "' LANG=C.UTF-8 TERM=screen '" + program + "'";
+    std::string command = "exec env -i PATH='" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
+                          "' LANG=C.UTF-8 TERM=screen '" + program + "'";
+    if (!c.shown.empty()) command = "printf '%s' '" + c.shown + "'; " + command;
     if (!tmux.tmux({"new-session",
                     "-d",
                     "-s",
