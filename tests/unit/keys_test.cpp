@@ -50,6 +50,7 @@ TEST_F(KeySourceTest, TranslatesKeyPresses) {
         {"Shift+F1", press(0x70, 59, 0, kShift), 21759},
         {"Ctrl+F1", press(0x70, 59, 0, kCtrl), 24319},
         {"Alt+F1", press(0x70, 59, 0, kAlt), 26879},
+        {"right Alt+F1", press(0x70, 59, 0, platform::kRightAlt), 26879},
         {"Ctrl+Alt+F1 uses Alt", press(0x70, 59, 0, kAlt | kCtrl), 26879},
         {"F12", press(0x7B, 88, 0), 34559},
         {"Alt+F12", press(0x7B, 88, 0, kAlt), 36095},
@@ -71,6 +72,7 @@ TEST_F(KeySourceTest, TranslatesKeyPresses) {
         {"Shift+Tab without its character", press(0x09, 15, 0, kShift), std::nullopt},
         {"Alt+Esc without its character", press(0x1B, 1, 0, kAlt), std::nullopt},
         {"Alt+A", press('A', 30, 'a', kAlt), 7935},
+        {"right Alt+A", press('A', 30, 'a', platform::kRightAlt), 7935},
         {"Alt+Shift+A", press('A', 30, 'A', kAlt | kShift), 7935},
         {"Ctrl+A", press('A', 30, 1, kCtrl), 1},
         {"Ctrl+2", press('2', 3, 0, kCtrl), std::nullopt},
@@ -96,6 +98,7 @@ TEST_F(KeySourceTest, AltWithKeypadDigitsEntersACode) {
         std::vector<KeyCode> codes;
     } cases[] = {
         {"6 5", {6, 5}, kAlt, {65}},
+        {"6 5 with the right Alt", {6, 5}, platform::kRightAlt, {65}},
         {"3 2 1 wraps to 65", {3, 2, 1}, kAlt, {65}},
         {"2 5 6 gives 0", {2, 5, 6}, kAlt, {0}},
         {"with Shift the digits are keys", {6, 5}, kAlt | kShift, {'6', '5'}},
@@ -183,9 +186,15 @@ TEST_F(KeySourceTest, RedirectedInputHasNoKeys) {
     EXPECT_EQ(readKeyText(), "");
 }
 
+// Whatever mode the console had: Ctrl+C stays a notification, never a key,
+// and the other bits stay as they were.
 TEST_F(KeySourceTest, TakingTheHandlesSwitchesOnProcessedInput) {
-    consoleInputHandle();
-    EXPECT_EQ(con.inputMode() & platform::kProcessedInput, platform::kProcessedInput);
+    for (uint32_t found : {0x1f7u, 0x1f6u, 0x0u}) {
+        resetConsoleLayer();
+        con.setConsoleMode(platform::Handle::Input, found);
+        consoleInputHandle();
+        EXPECT_EQ(con.inputMode(), found | platform::kProcessedInput) << found;
+    }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
