@@ -407,6 +407,28 @@ orphaned_stop_() {
     pass
 }
 
+# Under Wine, with the program given as its .exe and the probe beside it:
+# the console's code pages are the ones found (437) after the program,
+# whichever way it ends: the last prompt, Ctrl+C, a file of answers that
+# cannot be opened.
+code_pages_() {
+    local way=$1 probe
+    probe="$(dirname "$program")/tests/code_pages_probe.exe"
+    start_shell 100 30
+    case $way in
+    last-prompt) tm send-keys -t t "wine '$probe' '$(winepath -w "$program")' '$(winepath -w "$here/../golden/worked_example.in")'" Enter ;;
+    missing-answers) tm send-keys -t t "wine '$probe' '$(winepath -w "$program")' nonexistent.txt" Enter ;;
+    ctrl-c)
+        tm send-keys -t t "wine '$probe' '$(winepath -w "$program")'" Enter
+        expect_text "code pages, $way" "Q[l/s]=?" || return
+        tm send-keys -t t C-c
+        ;;
+    esac
+    wait_text "after the program" || { fail "code pages, $way: the probe said nothing"; return; }
+    wait_text "input code page 437, output code page 437" || { fail "code pages, $way: not as found"; return; }
+    pass
+}
+
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
@@ -423,6 +445,12 @@ orphaned_stop() { selected orphaned_stop && orphaned_stop_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
 
+if [ "$only" = code_pages ]; then
+    for way in last-prompt missing-answers ctrl-c; do code_pages_ "$way"; done
+    echo "terminal tests: $passed passed, $failed failed"
+    [ "$failed" = 0 ]
+    exit
+fi
 dialogue_screens worked_example_80x25 80 25
 dialogue_screens worked_example_50x16 50 16
 editing_narrow
