@@ -136,3 +136,19 @@ TEST(TerminalScreen, ARedrawClearsTheTerminalAndSendsEveryCell) {
     EXPECT_EQ(render(screen, model), "\x1b[H\x1b[2Jabc");
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }
+
+// Scrolls not yet sent when the terminal was away (or changed its size)
+// are for a screen it no longer shows: they add nothing to what follows.
+TEST(TerminalScreen, ScrollsNotSentBeforeARedrawAreDropped) {
+    TerminalScreen screen(Coord{5, 6}, true, true);
+    vt::Screen model(5, 6, true);
+    screen.cursorReported(Coord{0, 0});
+    screen.scroll(0, 4, 4);  // part of the screen, waiting for the render
+    screen.redraw();
+    screen.resize(14, 5);
+    model.resize(14, 5);
+    screen.scroll(0, 4, 4);
+    render(screen, model);
+    EXPECT_EQ(model.scrollback().size(), 4u) << "the four rows of the last scroll, no more";
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+}

@@ -49,9 +49,12 @@ void TerminalScreen::resize(int columns, int rows) {
     redraw();
 }
 
+// What was not yet sent was for the screen the terminal no longer shows.
 void TerminalScreen::redraw() {
     clearFirst_ = true;
     physicalKnown_ = false;
+    pendingBytes_.clear();
+    scrollCount_ = 0;
 }
 
 void TerminalScreen::write(const CharCell* cells, int count, int x, int y) {
@@ -161,7 +164,6 @@ void TerminalScreen::eraseIfAsked(std::string& out) {
 void TerminalScreen::render(std::string& out) {
     historyBudget_ = historyCells_ < historyBudget_ ? kHistoryCells : int64_t(columns_) * rows();
     historyCells_ = 0;
-    if (clearFirst_) scrollCount_ = 0;
     eraseIfAsked(out);
     sendScrolls(out);
     for (int y = 0; y < rows(); ++y) renderRow(out, y);
