@@ -23,7 +23,7 @@ int writeText(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::holdClosedStandardStreams();
+    platform::setUpStandardStreams();
     // The command line is read before the console is touched.
     CommandLine line = parseCommandLine(argc, argv);
     switch (line.action) {

@@ -171,11 +171,12 @@ bool useAsStandardInput(const char* path, std::string& reason);
 // record of the dialogue: true when that is so.
 bool dialogueShownBesideStandardOutput();
 
-// Standard streams that are closed at start stay closed for what the
-// program opens: each is taken by a file that refuses its use (a read of
-// the output, a write of the input fails), so that no file of the
-// program's lands on it. Called first thing.
-void holdClosedStandardStreams();
+// Called first thing. Standard streams that are closed at start stay
+// closed for what the program opens: each is taken by a file that refuses
+// its use (a read of the output, a write of the input fails), so that no
+// file of the program's lands on it. Standard error writes its line ends
+// as they are, as everywhere else.
+void setUpStandardStreams();
 // Whether `path` names the file that a standard stream is (the same device
 // and file, whatever the name); false where either is no file.
 bool isStandardStreamFile(const char* path, StdHandle which);

@@ -25,6 +25,15 @@
 namespace {
 
 std::string program, golden;
+// The Windows program under Wine (COMMAND_LINE_PLATFORM=wine): the system's
+// reasons are Windows's, and what only POSIX systems do is not asked.
+bool wine = false;
+
+// The system's reason for a failure, as each platform words it.
+std::string reason(const char* posix, const char* windows) { return wine ? windows : posix; }
+
+#define POSIX_ONLY() \
+    if (wine) GTEST_SKIP() << "POSIX systems only"
 
 struct Outcome {
     int status = -1;
@@ -128,16 +137,26 @@ TEST(CommandLine, OptionsFilesAndErrors) {
          worked,
          2,
          "",
-         "dissabbiatore: /nonexistent/risposte.txt: No such file or directory\n"},
-        {{"/"}, worked, 2, "", "dissabbiatore: /: Is a directory\n"},
+         "dissabbiatore: /nonexistent/risposte.txt: " + reason("No such file or directory", "Path not found.") + "\n"},
+        {{"/"}, worked, 2, "", "dissabbiatore: /: " + reason("Is a directory", "Access denied.") + "\n"},
         // A read error is no end of the answers: the banner, then the reason.
-        {{}, "/", 2, banner, "Errore di lettura dell'ingresso: Is a directory\n"},
+        {{},
+         "/",
+         2,
+         banner,
+         "Errore di lettura dell'ingresso: " + reason("Is a directory", "Invalid function.") + "\n"},
     };
     for (const auto& c : cases) {
         std::string name = c.arguments.empty() ? "" : c.arguments[0];
         Outcome o = run(c.arguments, c.input);
         EXPECT_EQ(o.status, c.status) << name;
         EXPECT_EQ(o.errors, c.errors) << name;
+        if (wine) {  // the usage text is a text file of Windows's own, in CR LF
+            std::string lf;
+            for (char ch : o.output)
+                lf += ch == '\r' && (c.output == "HELP" || c.output == "VERSION") ? "" : std::string(1, ch);
+            o.output = lf;
+        }
         if (c.output == "HELP") {
             EXPECT_EQ(o.output.rfind("Uso: dissabbiatore [OPZIONI] [RISPOSTE]\n", 0), 0u) << name;
             for (const char* mention : {"--help", "--version", "README.md", "risposte.txt", "Stato di uscita"})
@@ -168,11 +187,13 @@ TEST(CommandLine, TheReport) {
     std::remove(report.c_str());
     Outcome o = run({"-r", "/nonexistent/rapporto.txt"}, worked);
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.errors, "dissabbiatore: /nonexistent/rapporto.txt: No such file or directory\n");
+    EXPECT_EQ(o.errors, "dissabbiatore: /nonexistent/rapporto.txt: " +
+                            reason("No such file or directory", "Directory name invalid.") + "\n");
     EXPECT_EQ(o.output, "") << "nothing runs";
     o = run({"-r", "/dev/full"}, worked);
     EXPECT_EQ(o.status, 2);
-    EXPECT_EQ(o.errors, "Errore di scrittura del rapporto /dev/full: No space left on device\n");
+    EXPECT_EQ(o.errors,
+              "Errore di scrittura del rapporto /dev/full: " + reason("No space left on device", "Disk full.") + "\n");
     o = run({"-r"}, worked);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.errors, "dissabbiatore: manca il file dopo -r (dissabbiatore --help per l'aiuto)\n");
@@ -216,6 +237,9 @@ TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
          "dissabbiatore: nome di file vuoto in --rapporto= (dissabbiatore --help per l'aiuto)\n"},
     };
     for (const auto& c : cases) {
+        // Wine gives no identity of a standard stream that was a file.
+        if (wine && (c.input != "/dev/null" || !c.output.empty()) && c.errors.find("vuoto") == std::string::npos)
+            continue;
         Outcome o = run(c.arguments, c.input, Setting{c.output});
         EXPECT_EQ(o.status, 2) << c.arguments[0];
         EXPECT_EQ(o.errors, c.errors);
@@ -228,6 +252,7 @@ TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
 // file's own permissions or those of a new file; a run that does not end
 // leaves the file as it was, and nothing else in its folder.
 TEST(CommandLine, TheReportIsWholeOrTheEarlierOne) {
+    POSIX_ONLY();
     Folder folder;
     const std::string report = folder / "rapporto.txt", expected = fileText(golden + "/worked_example.report");
     const std::string worked = golden + "/worked_example.in";
@@ -273,6 +298,7 @@ TEST(CommandLine, TheReportIsWholeOrTheEarlierOne) {
 // A standard output closed at start stays closed: its writes fail, and no
 // file of the program's, the report least of all, takes its place.
 TEST(CommandLine, AClosedStandardOutputStaysClosed) {
+    POSIX_ONLY();
     Folder folder;
     const std::string report = folder / "rapporto.txt";
     Outcome o = run({"-r", report, golden + "/worked_example.in"}, "/dev/null", Setting{"-"});
@@ -285,6 +311,7 @@ TEST(CommandLine, AClosedStandardOutputStaysClosed) {
 // encoding: in a UTF-8 locale every byte as the character the console
 // shows for it, in UTF-8; elsewhere the bytes themselves.
 TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
+    POSIX_ONLY();
     Folder folder;
     const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt";
     writeFile(answers, std::string("150\xff\x8a") + "\n0.3\n0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n");
@@ -300,6 +327,7 @@ TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
 // terminal, editor included, and the file receives its record, as -r
 // writes it.
 TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
+    POSIX_ONLY();
     Folder folder;
     const std::string record = folder / "verifica.txt";
     PtyProgram t;
@@ -337,6 +365,7 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
 // Answers from a slow pipe while the terminal shows the dialogue: what was
 // printed is on the screen before the program waits for the next answer.
 TEST(CommandLine, ASlowPipeToATerminal) {
+    POSIX_ONLY();
     int answers[2];
     ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);  // the program keeps only its end
     PtyProgram t;
@@ -363,6 +392,7 @@ TEST(CommandLine, HelpThatCannotBeWritten) {
 // At a terminal, --help writes its text and nothing else: no escape
 // sequence, no question to the terminal, its mode as it was.
 TEST(CommandLine, HelpLeavesTheTerminalAlone) {
+    POSIX_ONLY();
     struct winsize size = {25, 80, 0, 0};
     int master;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -407,5 +437,7 @@ int main(int argc, char** argv) {
     }
     program = argv[1];
     golden = argv[2];
+    const char* platform = std::getenv("COMMAND_LINE_PLATFORM");
+    wine = platform != nullptr && std::string(platform) == "wine";
     return RUN_ALL_TESTS();
 }

@@ -14,7 +14,7 @@
 
 namespace platform {
 
-void holdClosedStandardStreams() {
+void setUpStandardStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // /dev/null the wrong way round: a write of the input or a read of

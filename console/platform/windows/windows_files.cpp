@@ -1,5 +1,6 @@
 // The program's files on Windows: the report written beside its place and
 // moved over it, the standard streams' files told apart by their identity.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -29,8 +30,9 @@ bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 }  // namespace
 
 // A standard handle that is closed is no small number that a file could
-// take: nothing to hold.
-void holdClosedStandardStreams() {}
+// take: nothing to hold. The C runtime's standard error would write CR LF
+// for each LF, where the console layer's own messages write LF alone.
+void setUpStandardStreams() { _setmode(_fileno(stderr), _O_BINARY); }
 
 bool isStandardStreamFile(const char* path, StdHandle which) {
     HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
