@@ -5,6 +5,10 @@
 // the benchmark ends with (the benchmark checks that the bytes agree).
 //   plain_printer < ANSWERS > TRANSCRIPT
 #include <stdio.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 static const char kHead[] =
     "__________________________________________________________________\r\n"
@@ -60,6 +64,9 @@ static void number(float value) {
 }
 
 int main(void) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);  // the bytes as they are, as the program writes them
+#endif
     float q = 0, u = 0, b = 0, h = 0, a = 0;
     fputs(kHead, stdout);
     if (scanf("%f %f", &q, &u) != 2) return 1;

@@ -10,6 +10,8 @@
 //   pty_bench PROGRAM stream    a redirected run of 50 000 refused sections
 //                               against plain_printer (built beside this
 //                               benchmark): time, ratio, write(2) calls
+//   pty_bench PROGRAM stream PRINTER  the same against another printer (a
+//                                  Windows build's, run under Wine)
 //   pty_bench PROGRAM long-answer  40 000 and 100 000 random editing keys
 //                               sent at once as one answer: time until the
 //                               next prompt, bytes written to the terminal
@@ -330,14 +332,9 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-double bestOf(int runs, const std::vector<std::string>& command, const std::string& in, const std::string& out) {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        double seconds = timedRun(command, in, out);
-        if (seconds < 0) return -1;
-        if (best < 0 || seconds < best) best = seconds;
-    }
-    return best;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
 }
 
 int streamFigures(const std::string& program, const std::string& printer) {
@@ -347,8 +344,15 @@ int streamFigures(const std::string& program, const std::string& printer) {
     for (int i = 0; i < kSections; ++i) input += "0.5\n0.5\n";
     input += "1.3\n0.7\n0.45\n26\n\n\n\n";
     std::ofstream(base + ".in", std::ios::binary) << input;
-    double programSeconds = bestOf(kRuns, {program}, base + ".in", base + ".program");
-    double printerSeconds = bestOf(kRuns, {printer}, base + ".in", base + ".printer");
+    // Alternating, so that both meet the same load (and the same Wine server).
+    std::vector<double> programTimes, printerTimes;
+    for (int i = 0; i < kRuns; ++i) {
+        programTimes.push_back(timedRun({program}, base + ".in", base + ".program"));
+        printerTimes.push_back(timedRun({printer}, base + ".in", base + ".printer"));
+    }
+    const bool ran = *std::min_element(programTimes.begin(), programTimes.end()) >= 0 &&
+                     *std::min_element(printerTimes.begin(), printerTimes.end()) >= 0;
+    double programSeconds = ran ? median(programTimes) : -1, printerSeconds = ran ? median(printerTimes) : -1;
     std::string transcript = fileText(base + ".program");
     bool same = transcript == fileText(base + ".printer");
     long writes = -1;
@@ -363,8 +367,8 @@ int streamFigures(const std::string& program, const std::string& printer) {
     for (const char* suffix : {".in", ".program", ".printer", ".trace", ".out"}) std::remove((base + suffix).c_str());
     std::printf("redirected run of %d refused sections: %zu bytes of answers, %zu bytes of transcript\n", kSections,
                 input.size(), transcript.size());
-    std::printf("the program: %.3f s, plain_printer: %.3f s (best of %d): ratio %.2f (target <= 1.5)\n", programSeconds,
-                printerSeconds, kRuns, programSeconds / printerSeconds);
+    std::printf("the program: %.3f s, the plain printer: %.3f s (medians of %d, alternating): ratio %.2f\n",
+                programSeconds, printerSeconds, kRuns, programSeconds / printerSeconds);
     std::printf("the same bytes: %s; write(2) calls to standard output: %ld (target < 1000)\n", same ? "yes" : "NO",
                 writes);
     return same && programSeconds > 0 && printerSeconds > 0 ? 0 : 1;
@@ -373,15 +377,15 @@ int streamFigures(const std::string& program, const std::string& printer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste|stream|long-answer\n", argv[0]);
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[2], "stream") == 0)) {
+        std::fprintf(stderr, "usage: %s PROGRAM output|latency|idle|paste|stream [PRINTER]|long-answer\n", argv[0]);
         return 2;
     }
     std::string program = argv[1], what = argv[2];
     if (what == "stream") {
         std::string self = argv[0];
         std::string folder = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
-        return streamFigures(program, folder + "/plain_printer");
+        return streamFigures(program, argc == 4 ? argv[3] : folder + "/plain_printer");
     }
     if (what == "output") return outputFigures(program);
     if (what == "latency") return latencyFigures(program);

@@ -12,19 +12,13 @@
 
 namespace console {
 
-bool inputIsConsole() {
-    uint32_t mode = 0;
-    return platform::console().getConsoleMode(consoleInputHandle(), mode);
-}
+bool inputIsConsole() { return consoleInputIsConsole(); }
 
 namespace {
 
 // A console without a screen buffer (a terminal that cannot address the
 // cursor): the text is a stream, and the console edits each line itself.
-bool consoleShowsAStream() {
-    uint32_t mode = 0;
-    return platform::console().getConsoleMode(consoleOutputHandle(), mode) && loadedView().empty();
-}
+bool consoleShowsAStream() { return consoleOutputIsConsole() && loadedView().empty(); }
 
 // One line as the console's own line editing gave it, without its line
 // end; false when the console's input ended before a line began.

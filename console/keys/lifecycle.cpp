@@ -14,10 +14,14 @@ namespace console {
 
 namespace {
 
+// The standard handles, and what each is: that does not change during the
+// run, and asking the console again costs a call to it at every request.
 struct Handles {
     bool taken = false;
     platform::Handle input = platform::Handle::None;
     platform::Handle output = platform::Handle::None;
+    bool inputIsConsole = false;
+    bool outputIsConsole = false;
 };
 Handles handles;
 
@@ -27,8 +31,11 @@ void takeHandles() {
     handles.input = con.getStdHandle(platform::StdHandle::Input);
     handles.output = con.getStdHandle(platform::StdHandle::Output);
     uint32_t mode = 0;
-    if (handles.input != platform::Handle::None && con.getConsoleMode(handles.input, mode))
-        con.setConsoleMode(handles.input, mode | platform::kProcessedInput);
+    handles.inputIsConsole = handles.input != platform::Handle::None && con.getConsoleMode(handles.input, mode);
+    if (handles.inputIsConsole) con.setConsoleMode(handles.input, mode | platform::kProcessedInput);
+    uint32_t outputMode = 0;
+    handles.outputIsConsole =
+        handles.output != platform::Handle::None && con.getConsoleMode(handles.output, outputMode);
     handles.taken = true;
     registerCtrlHandler();
 }
@@ -83,6 +90,16 @@ platform::Handle consoleInputHandle() {
 platform::Handle consoleOutputHandle() {
     takeHandles();
     return handles.output;
+}
+
+bool consoleInputIsConsole() {
+    takeHandles();
+    return handles.inputIsConsole;
+}
+
+bool consoleOutputIsConsole() {
+    takeHandles();
+    return handles.outputIsConsole;
 }
 
 }  // namespace console

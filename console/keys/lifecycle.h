@@ -39,5 +39,8 @@ void resetConsoleLayer();
 // taking them also registers the console control handler.
 platform::Handle consoleInputHandle();
 platform::Handle consoleOutputHandle();
+// Whether each is a console, as the console said when they were taken.
+bool consoleInputIsConsole();
+bool consoleOutputIsConsole();
 
 }  // namespace console
