@@ -1,9 +1,10 @@
 #include "console/output/plain_output.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <string>
+#include <thread>
 
 #include "console/platform/platform.h"
 
@@ -13,10 +14,13 @@ namespace {
 
 constexpr size_t kBlockSize = 1 << 16;
 
-// The gathered bytes. The lock is for the thread that delivers the console
-// notifications, which writes them out before the program ends.
+// The gathered bytes, and who has them: nobody, the program's thread while
+// it adds to them or writes them out, or the thread that delivers the
+// console notifications, which writes them out before the program ends.
+// An atomic exchange a print, where a lock cost a tenth of a redirected run.
+enum Owner : int { kNobody, kProgram, kEnd };
 struct PlainOutput {
-    std::timed_mutex lock;
+    std::atomic<int> owner{kNobody};
     std::string bytes;
 };
 
@@ -25,7 +29,19 @@ struct PlainOutput {
 constexpr auto kEndWaitsAtMost = std::chrono::milliseconds(500);
 PlainOutput plain;
 
-// Writes out the gathered bytes (the lock held); false when a write failed.
+bool take(Owner who) {
+    int nobody = kNobody;
+    return plain.owner.compare_exchange_strong(nobody, who, std::memory_order_acquire);
+}
+
+// The program's thread waits while the end writes the bytes out.
+void takeForTheProgram() {
+    while (!take(kProgram)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void giveBack() { plain.owner.store(kNobody, std::memory_order_release); }
+
+// Writes out the gathered bytes (held); false when a write failed.
 bool writeGathered(std::string& reason) {
     platform::Console& con = platform::console();
     size_t done = 0;
@@ -52,34 +68,36 @@ bool writeGathered(std::string& reason) {
 }  // namespace
 
 void writePlain(const char* bytes, size_t length) {
+    takeForTheProgram();
+    plain.bytes.append(bytes, length);
     std::string reason;
-    {
-        std::lock_guard<std::timed_mutex> hold(plain.lock);
-        plain.bytes.append(bytes, length);
-        if (plain.bytes.size() < kBlockSize || writeGathered(reason)) return;
-    }
-    endOnFailedWrite(reason);
+    const bool written = plain.bytes.size() < kBlockSize || writeGathered(reason);
+    giveBack();
+    if (!written) endOnFailedWrite(reason);
 }
 
 void flushPlain() {
+    takeForTheProgram();
     std::string reason;
-    {
-        std::lock_guard<std::timed_mutex> hold(plain.lock);
-        if (plain.bytes.empty() || writeGathered(reason)) return;
-    }
-    endOnFailedWrite(reason);
+    const bool written = plain.bytes.empty() || writeGathered(reason);
+    giveBack();
+    if (!written) endOnFailedWrite(reason);
 }
 
 void flushPlainBeforeEnd() {
-    std::unique_lock<std::timed_mutex> hold(plain.lock, kEndWaitsAtMost);
-    if (!hold.owns_lock()) return;
+    const auto until = std::chrono::steady_clock::now() + kEndWaitsAtMost;
+    while (!take(kEnd)) {
+        if (std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::string reason;
     writeGathered(reason);
+    giveBack();
 }
 
 void resetPlainOutput() {
-    std::lock_guard<std::timed_mutex> hold(plain.lock);
     plain.bytes.clear();
+    plain.owner.store(kNobody);
 }
 
 }  // namespace console
