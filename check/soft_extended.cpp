@@ -1,32 +1,35 @@
 #include "check/soft_extended.h"
 
-#include <gmp.h>
-#include <mpfr.h>
-
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace check {
 
-static_assert(GMP_NUMB_BITS == 64 && GMP_NAIL_BITS == 0, "one 64-bit limb holds a significand");
-
 namespace {
 
-constexpr int kPrecision = 64;
+using Wide = unsigned __int128;
+
 constexpr int kBias = 16383;
 constexpr uint16_t kSign = 0x8000;
 constexpr uint16_t kMaxExponent = 0x7FFF;
 constexpr uint64_t kIntegerBit = uint64_t(1) << 63;
 constexpr uint64_t kQuietBit = uint64_t(1) << 62;
-// MPFR writes a value as 0.significand x 2^e. The x87's normal numbers have
-// e from -16381 up to 16384; its subnormals reach down to 2^-16445, whose e
-// is -16444.
-constexpr mpfr_exp_t kLeastNormalExponent = 1 - kBias + 1;
-constexpr mpfr_exp_t kLeastExponent = kLeastNormalExponent - kPrecision + 1;
-constexpr mpfr_exp_t kGreatestExponent = kBias + 1;
 
 bool isNan(const SoftExtended& x) {
     return (x.signAndExponent() & kMaxExponent) == kMaxExponent && (x.significand() << 1) != 0;
 }
+bool isInfinite(const SoftExtended& x) {
+    return (x.signAndExponent() & kMaxExponent) == kMaxExponent && (x.significand() << 1) == 0;
+}
+bool isZero(const SoftExtended& x) { return (x.signAndExponent() & kMaxExponent) == 0 && x.significand() == 0; }
+bool isNegative(const SoftExtended& x) { return (x.signAndExponent() & kSign) != 0; }
+
+SoftExtended infinity(bool negative) {
+    return SoftExtended::fromBits(negative ? kSign | kMaxExponent : kMaxExponent, kIntegerBit);
+}
+SoftExtended zero(bool negative) { return SoftExtended::fromBits(negative ? kSign : 0, 0); }
 
 // The NaN that an invalid operation gives: negative, quiet, no payload.
 SoftExtended defaultNan() { return SoftExtended::fromBits(kSign | kMaxExponent, kIntegerBit | kQuietBit); }
@@ -45,77 +48,95 @@ SoftExtended propagatedNan(const SoftExtended& a, const SoftExtended& b) {
     return SoftExtended::fromBits(chosen->signAndExponent(), chosen->significand() | kQuietBit);
 }
 
-// An MPFR number of 64 bits whose significand lives in `limb`.
-class Number {
-public:
-    Number() { mpfr_custom_init_set(value_, MPFR_ZERO_KIND, 0, kPrecision, &limb_); }
-    explicit Number(const SoftExtended& x) {
-        const bool negative = x.signAndExponent() & kSign;
-        const int exponent = x.signAndExponent() & kMaxExponent;
-        uint64_t significand = x.significand();
-        int kind = MPFR_REGULAR_KIND;
-        mpfr_exp_t e = 0;
-        if (exponent == kMaxExponent) {
-            kind = MPFR_INF_KIND;  // NaNs never get here
-        } else if (significand == 0) {
-            kind = MPFR_ZERO_KIND;
-        } else {
-            // value = significand x 2^(exponent - bias - 63), subnormals
-            // (exponent 0) as if their exponent were 1
-            e = mpfr_exp_t(exponent == 0 ? 1 : exponent) - kBias + 1;
-            int shift = __builtin_clzll(significand);
-            significand <<= shift;
-            e -= shift;
-        }
-        limb_ = significand;
-        mpfr_custom_init_set(value_, negative ? -kind : kind, e, kPrecision, &limb_);
-    }
-    Number(const Number&) = delete;
-    Number& operator=(const Number&) = delete;
-
-    mpfr_ptr get() { return value_; }
-    mpfr_srcptr get() const { return value_; }
-
-    // The result of an operation whose ternary value is `ternary`, rounded
-    // once more into the subnormal range where it lies there, in the x87's
-    // layout; a NaN is the default NaN.
-    SoftExtended result(int ternary) {
-        mpfr_subnormalize(value_, ternary, MPFR_RNDN);
-        const int kind = mpfr_custom_get_kind(value_);
-        const uint16_t sign = kind < 0 ? kSign : 0;
-        switch (kind < 0 ? -kind : kind) {
-        case MPFR_NAN_KIND: return defaultNan();
-        case MPFR_INF_KIND: return SoftExtended::fromBits(sign | kMaxExponent, kIntegerBit);
-        case MPFR_ZERO_KIND: return SoftExtended::fromBits(sign, 0);
-        default: break;
-        }
-        const mpfr_exp_t e = mpfr_custom_get_exp(value_);
-        if (e >= kLeastNormalExponent) return SoftExtended::fromBits(uint16_t(sign | (e + kBias - 1)), limb_);
-        return SoftExtended::fromBits(sign, limb_ >> (kLeastNormalExponent - e));
-    }
-
-private:
-    mp_limb_t limb_ = 0;
-    mpfr_t value_;
+// A finite non-zero number as significand x 2^(exponent - 63), the
+// significand's top bit set (a subnormal made normal, its exponent below
+// the normal range).
+struct Unpacked {
+    bool negative;
+    int exponent;
+    uint64_t significand;
 };
 
-// Results in the x87's exponent range. MPFR keeps the range per thread, and
-// nothing else in the program uses MPFR: it is set once in each thread.
-void useExtendedRange() {
-    static thread_local bool set = false;
-    if (set) return;
-    mpfr_set_emin(kLeastExponent);
-    mpfr_set_emax(kGreatestExponent);
-    set = true;
+Unpacked unpack(const SoftExtended& x) {
+    const int field = x.signAndExponent() & kMaxExponent;
+    uint64_t significand = x.significand();
+    int exponent = (field == 0 ? 1 : field) - kBias;
+    const int shift = __builtin_clzll(significand);
+    return Unpacked{isNegative(x), exponent - shift, significand << shift};
 }
 
-using Operation = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+int leadingZeros(Wide m) {
+    const uint64_t high = uint64_t(m >> 64);
+    return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(uint64_t(m));
+}
 
-SoftExtended apply(Operation operation, const SoftExtended& a, const SoftExtended& b) {
+// The one rounding of every operation: the exact result m x 2^(exponent -
+// 127), with `sticky` for any non-zero bits below m, to 64 bits, to nearest
+// with ties to even, in the x87's exponent range (onto the subnormal grid
+// below it, to an infinity above it).
+SoftExtended rounded(bool negative, int exponent, Wide m, bool sticky) {
+    if (m == 0) return zero(negative);  // sticky alone never comes without m
+    const int shift = leadingZeros(m);
+    m <<= shift;
+    exponent -= shift;
+    int field = exponent + kBias;
+    if (field < 1) {  // below the normal range: fewer bits of the significand
+        const int extra = 1 - field;
+        if (extra >= 128) {
+            sticky = true;
+            m = 0;
+        } else {
+            sticky = sticky || (m << (128 - extra)) != 0;
+            m >>= extra;
+        }
+        field = 1;
+    }
+    uint64_t significand = uint64_t(m >> 64);
+    const uint64_t rest = uint64_t(m);
+    constexpr uint64_t kHalf = uint64_t(1) << 63;
+    if (rest > kHalf || (rest == kHalf && (sticky || (significand & 1)))) {
+        if (++significand == 0) {
+            significand = kIntegerBit;
+            ++field;
+        }
+    }
+    if (!(significand & kIntegerBit)) field = 0;  // a subnormal, or zero
+    if (field >= kMaxExponent) return infinity(negative);
+    return SoftExtended::fromBits(uint16_t((negative ? kSign : 0) | field), significand);
+}
+
+SoftExtended add(const SoftExtended& a, const SoftExtended& b, bool negateB) {
     if (isNan(a) || isNan(b)) return propagatedNan(a, b);
-    useExtendedRange();
-    Number x(a), y(b), r;
-    return r.result(operation(r.get(), x.get(), y.get(), MPFR_RNDN));
+    const bool signA = isNegative(a), signB = isNegative(b) != negateB;
+    if (isInfinite(a) || isInfinite(b)) {
+        if (isInfinite(a) && isInfinite(b) && signA != signB) return defaultNan();
+        return infinity(isInfinite(a) ? signA : signB);
+    }
+    if (isZero(a) && isZero(b)) return zero(signA && signB);
+    if (isZero(b)) return a;
+    if (isZero(a))
+        return SoftExtended::fromBits(uint16_t(b.signAndExponent() ^ (negateB ? kSign : 0)), b.significand());
+    Unpacked x = unpack(a), y = unpack(b);
+    x.negative = signA;
+    y.negative = signB;
+    if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) std::swap(x, y);
+    // Both with a bit of headroom: m x 2^(exponent - 126).
+    const Wide mx = Wide(x.significand) << 63;
+    Wide my = Wide(y.significand) << 63;
+    const int distance = x.exponent - y.exponent;
+    bool sticky = false;
+    if (distance >= 128) {
+        sticky = true;
+        my = 0;
+    } else if (distance > 0) {
+        sticky = (my << (128 - distance)) != 0;
+        my >>= distance;
+    }
+    if (x.negative == y.negative) return rounded(x.negative, x.exponent + 1, mx + my, sticky);
+    // What was cut from the smaller one makes the difference a little less.
+    Wide difference = mx - my - (sticky ? 1 : 0);
+    if (difference == 0 && !sticky) return zero(false);
+    return rounded(x.negative, x.exponent + 1, difference, sticky);
 }
 
 // IEEE binary32 and binary64 fields.
@@ -140,6 +161,18 @@ SoftExtended widen(Bits bits) {
     return SoftExtended::fromBits(uint16_t(sign | (exponent - kNarrowBias + kBias)), kIntegerBit | fraction);
 }
 
+// Orders two numbers that are not NaNs: -1, 0 or 1.
+int compare(const SoftExtended& a, const SoftExtended& b) {
+    if (isZero(a) && isZero(b)) return 0;
+    const bool na = isNegative(a), nb = isNegative(b);
+    if (na != nb) return na ? -1 : 1;
+    const uint16_t ea = a.signAndExponent() & kMaxExponent, eb = b.signAndExponent() & kMaxExponent;
+    int magnitude = ea != eb                             ? (ea < eb ? -1 : 1)
+                    : a.significand() != b.significand() ? (a.significand() < b.significand() ? -1 : 1)
+                                                         : 0;
+    return na ? -magnitude : magnitude;
+}
+
 }  // namespace
 
 SoftExtended SoftExtended::fromBits(uint16_t signAndExponent, uint64_t significand) {
@@ -161,47 +194,109 @@ SoftExtended::SoftExtended(double value) {
     *this = widen<uint64_t, 52, 11>(bits);
 }
 
+// To 24 bits, to nearest with ties to even, onto the single's subnormal
+// grid below its normal range, an infinity above it.
 SoftExtended::operator float() const {
-    float single;
+    uint32_t bits = isNegative(*this) ? 0x80000000u : 0u;
     if (isNan(*this)) {  // the sign and the upper 23 bits of the fraction
-        uint32_t bits =
-            (signAndExponent_ & kSign ? 0x80000000u : 0u) | 0x7F800000u | uint32_t((significand_ >> 40) & 0x7FFFFFu);
-        std::memcpy(&single, &bits, sizeof single);
-        return single;
+        bits |= 0x7F800000u | uint32_t((significand_ >> 40) & 0x7FFFFFu);
+    } else if (isInfinite(*this)) {
+        bits |= 0x7F800000u;
+    } else if (!isZero(*this)) {
+        const Unpacked x = unpack(*this);
+        int field = x.exponent + 127;
+        int cut = 40 + (field < 1 ? 1 - field : 0);  // bits of the significand below the result
+        uint64_t kept = 0, rest = 0;
+        bool sticky = false;
+        if (cut < 64) {
+            kept = x.significand >> cut;
+            rest = x.significand << (64 - cut);
+        } else {
+            rest = cut == 64 ? x.significand : 0;
+            sticky = cut > 64;
+        }
+        const uint64_t half = uint64_t(1) << 63;
+        sticky = sticky || (rest & (half - 1)) != 0;
+        if ((rest & half) && (sticky || (kept & 1))) ++kept;
+        if (field < 1) {
+            bits |= uint32_t(kept);  // a subnormal, or the least normal number where it rounded up
+        } else {
+            if (kept == (uint64_t(1) << 24)) {
+                kept >>= 1;
+                ++field;
+            }
+            bits |= field >= 255 ? 0x7F800000u : uint32_t(field) << 23 | (uint32_t(kept) & 0x7FFFFFu);
+        }
     }
-    useExtendedRange();
-    Number x(*this);
-    return mpfr_get_flt(x.get(), MPFR_RNDN);
+    float single;
+    std::memcpy(&single, &bits, sizeof single);
+    return single;
 }
 
-SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) { return apply(mpfr_add, a, b); }
-SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) { return apply(mpfr_sub, a, b); }
-SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) { return apply(mpfr_mul, a, b); }
-SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) { return apply(mpfr_div, a, b); }
+SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) { return add(a, b, false); }
+SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) { return add(a, b, true); }
+
+SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+    if (isNan(a) || isNan(b)) return propagatedNan(a, b);
+    const bool negative = isNegative(a) != isNegative(b);
+    if (isInfinite(a) || isInfinite(b)) return isZero(a) || isZero(b) ? defaultNan() : infinity(negative);
+    if (isZero(a) || isZero(b)) return zero(negative);
+    const Unpacked x = unpack(a), y = unpack(b);
+    return rounded(negative, x.exponent + y.exponent + 1, Wide(x.significand) * y.significand, false);
+}
+
+SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
+    if (isNan(a) || isNan(b)) return propagatedNan(a, b);
+    const bool negative = isNegative(a) != isNegative(b);
+    if (isInfinite(a)) return isInfinite(b) ? defaultNan() : infinity(negative);
+    if (isInfinite(b)) return zero(negative);
+    if (isZero(b)) return isZero(a) ? defaultNan() : infinity(negative);
+    if (isZero(a)) return zero(negative);
+    const Unpacked x = unpack(a), y = unpack(b);
+    // 128 bits of the quotient of x.significand x 2^127 by y.significand, in
+    // two steps of 64, and whether anything remains.
+    const Wide first = (Wide(x.significand) << 63) / y.significand;
+    const Wide remainder = (Wide(x.significand) << 63) % y.significand;
+    const Wide second = (remainder << 64) / y.significand;
+    const bool sticky = (remainder << 64) % y.significand != 0;
+    return rounded(negative, x.exponent - y.exponent, first << 64 | second, sticky);
+}
 
 SoftExtended sqrt(const SoftExtended& a) {
     if (isNan(a)) return propagatedNan(a, a);
-    useExtendedRange();
-    Number x(a), r;
-    return r.result(mpfr_sqrt(r.get(), x.get(), MPFR_RNDN));
+    if (isZero(a)) return a;
+    if (isNegative(a)) return defaultNan();
+    if (isInfinite(a)) return a;
+    const Unpacked x = unpack(a);
+    // n = significand x 2^s, with an even power of two left over: n lies
+    // in [2^126, 2^128), its root r in [2^63, 2^64).
+    const int power = x.exponent - 63, s = ((power - 64) % 2 == 0) ? 64 : 63;
+    const Wide n = Wide(x.significand) << s;
+    // A double's root to begin with, two Newton steps, then the last ulp.
+    constexpr uint64_t kMost = ~uint64_t(0);
+    const double guess = std::sqrt(double(n));
+    uint64_t r = guess >= 18446744073709549568.0 ? kMost : std::max(uint64_t(guess), kIntegerBit);
+    for (int i = 0; i < 2; ++i) {
+        const Wide next = (Wide(r) + n / r) >> 1;
+        r = next > kMost ? kMost : uint64_t(next);
+    }
+    while (Wide(r) * r > n) --r;
+    while (r != kMost && Wide(r + 1) * (r + 1) <= n) ++r;
+    // The root lies above r + 1/2 exactly when n - r^2 > r; never on it.
+    int exponent = 63 + (power - s) / 2;
+    if (n - Wide(r) * r > r && ++r == 0) {
+        r = kIntegerBit;
+        ++exponent;
+    }
+    return SoftExtended::fromBits(uint16_t(exponent + kBias), r);
 }
 
 SoftExtended fabs(const SoftExtended& a) {
     return SoftExtended::fromBits(uint16_t(a.signAndExponent() & ~kSign), a.significand());
 }
 
-bool operator>(const SoftExtended& a, const SoftExtended& b) {
-    if (isNan(a) || isNan(b)) return false;
-    useExtendedRange();
-    Number x(a), y(b);
-    return mpfr_greater_p(x.get(), y.get()) != 0;
-}
+bool operator>(const SoftExtended& a, const SoftExtended& b) { return !isNan(a) && !isNan(b) && compare(a, b) > 0; }
 
-bool operator>=(const SoftExtended& a, const SoftExtended& b) {
-    if (isNan(a) || isNan(b)) return false;
-    useExtendedRange();
-    Number x(a), y(b);
-    return mpfr_greaterequal_p(x.get(), y.get()) != 0;
-}
+bool operator>=(const SoftExtended& a, const SoftExtended& b) { return !isNan(a) && !isNan(b) && compare(a, b) >= 0; }
 
 }  // namespace check
