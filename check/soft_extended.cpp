@@ -25,6 +25,13 @@ bool isInfinite(const SoftExtended& x) {
 }
 bool isZero(const SoftExtended& x) { return (x.signAndExponent() & kMaxExponent) == 0 && x.significand() == 0; }
 bool isNegative(const SoftExtended& x) { return (x.signAndExponent() & kSign) != 0; }
+// An encoding that the x87 takes for no number (the integer bit clear above
+// the least exponent: an unnormal, a pseudo-zero, a pseudo-infinity or a
+// pseudo-NaN): an invalid operand, whatever the other one is.
+bool isUnsupported(const SoftExtended& x) {
+    return (x.signAndExponent() & kMaxExponent) != 0 && !(x.significand() & kIntegerBit);
+}
+bool eitherUnsupported(const SoftExtended& a, const SoftExtended& b) { return isUnsupported(a) || isUnsupported(b); }
 
 SoftExtended infinity(bool negative) {
     return SoftExtended::fromBits(negative ? kSign | kMaxExponent : kMaxExponent, kIntegerBit);
@@ -35,15 +42,20 @@ SoftExtended zero(bool negative) { return SoftExtended::fromBits(negative ? kSig
 SoftExtended defaultNan() { return SoftExtended::fromBits(kSign | kMaxExponent, kIntegerBit | kQuietBit); }
 
 // The NaN that an operation with a NaN operand gives, as the x87 chooses
-// it: the one NaN operand, or of two the one with the larger significand,
-// the positive one when their significands are the same; made quiet.
+// it: the one NaN operand; of two, a quiet one before a signalling one,
+// else the one with the larger significand, the positive one when their
+// significands are the same; made quiet.
 SoftExtended propagatedNan(const SoftExtended& a, const SoftExtended& b) {
     const SoftExtended* chosen = &a;
     if (!isNan(a)) {
         chosen = &b;
     } else if (isNan(b)) {
-        uint64_t sa = a.significand() | kQuietBit, sb = b.significand() | kQuietBit;
-        if (sb > sa || (sb == sa && !(b.signAndExponent() & kSign))) chosen = &b;
+        const uint64_t sa = a.significand(), sb = b.significand();
+        if ((sa & kQuietBit) != (sb & kQuietBit)) {
+            if (sb & kQuietBit) chosen = &b;
+        } else if (sb > sa || (sb == sa && !(b.signAndExponent() & kSign))) {
+            chosen = &b;
+        }
     }
     return SoftExtended::fromBits(chosen->signAndExponent(), chosen->significand() | kQuietBit);
 }
@@ -106,6 +118,7 @@ SoftExtended rounded(bool negative, int exponent, Wide m, bool sticky) {
 }
 
 SoftExtended add(const SoftExtended& a, const SoftExtended& b, bool negateB) {
+    if (eitherUnsupported(a, b)) return defaultNan();
     if (isNan(a) || isNan(b)) return propagatedNan(a, b);
     const bool signA = isNegative(a), signB = isNegative(b) != negateB;
     if (isInfinite(a) || isInfinite(b)) {
@@ -113,10 +126,11 @@ SoftExtended add(const SoftExtended& a, const SoftExtended& b, bool negateB) {
         return infinity(isInfinite(a) ? signA : signB);
     }
     if (isZero(a) && isZero(b)) return zero(signA && signB);
-    if (isZero(b)) return a;
-    if (isZero(a))
-        return SoftExtended::fromBits(uint16_t(b.signAndExponent() ^ (negateB ? kSign : 0)), b.significand());
-    Unpacked x = unpack(a), y = unpack(b);
+    Unpacked x = isZero(a) ? Unpacked{} : unpack(a), y = isZero(b) ? Unpacked{} : unpack(b);
+    // A sum with zero is the other number, in its canonical form (a
+    // pseudo-denormal becomes the normal number it stands for).
+    if (isZero(b)) return rounded(signA, x.exponent + 1, Wide(x.significand) << 63, false);
+    if (isZero(a)) return rounded(signB, y.exponent + 1, Wide(y.significand) << 63, false);
     x.negative = signA;
     y.negative = signB;
     if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) std::swap(x, y);
@@ -161,16 +175,19 @@ SoftExtended widen(Bits bits) {
     return SoftExtended::fromBits(uint16_t(sign | (exponent - kNarrowBias + kBias)), kIntegerBit | fraction);
 }
 
-// Orders two numbers that are not NaNs: -1, 0 or 1.
+// Orders two numbers that are not NaNs: -1, 0 or 1 (a pseudo-denormal by
+// the value it stands for).
 int compare(const SoftExtended& a, const SoftExtended& b) {
-    if (isZero(a) && isZero(b)) return 0;
-    const bool na = isNegative(a), nb = isNegative(b);
-    if (na != nb) return na ? -1 : 1;
-    const uint16_t ea = a.signAndExponent() & kMaxExponent, eb = b.signAndExponent() & kMaxExponent;
-    int magnitude = ea != eb                             ? (ea < eb ? -1 : 1)
-                    : a.significand() != b.significand() ? (a.significand() < b.significand() ? -1 : 1)
-                                                         : 0;
-    return na ? -magnitude : magnitude;
+    const bool za = isZero(a), zb = isZero(b);
+    if (za && zb) return 0;
+    if (za) return isNegative(b) ? 1 : -1;
+    if (zb) return isNegative(a) ? -1 : 1;
+    const Unpacked x = unpack(a), y = unpack(b);
+    if (x.negative != y.negative) return x.negative ? -1 : 1;
+    const int magnitude = x.exponent != y.exponent         ? (x.exponent < y.exponent ? -1 : 1)
+                          : x.significand != y.significand ? (x.significand < y.significand ? -1 : 1)
+                                                           : 0;
+    return x.negative ? -magnitude : magnitude;
 }
 
 }  // namespace
@@ -198,8 +215,10 @@ SoftExtended::SoftExtended(double value) {
 // grid below its normal range, an infinity above it.
 SoftExtended::operator float() const {
     uint32_t bits = isNegative(*this) ? 0x80000000u : 0u;
-    if (isNan(*this)) {  // the sign and the upper 23 bits of the fraction
-        bits |= 0x7F800000u | uint32_t((significand_ >> 40) & 0x7FFFFFu);
+    if (isUnsupported(*this)) {
+        bits = 0xFFC00000u;     // the default NaN
+    } else if (isNan(*this)) {  // the sign and the upper 23 bits of the fraction, made quiet
+        bits |= 0x7F800000u | 0x400000u | uint32_t((significand_ >> 40) & 0x7FFFFFu);
     } else if (isInfinite(*this)) {
         bits |= 0x7F800000u;
     } else if (!isZero(*this)) {
@@ -237,6 +256,7 @@ SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) { return ad
 SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) { return add(a, b, true); }
 
 SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
+    if (eitherUnsupported(a, b)) return defaultNan();
     if (isNan(a) || isNan(b)) return propagatedNan(a, b);
     const bool negative = isNegative(a) != isNegative(b);
     if (isInfinite(a) || isInfinite(b)) return isZero(a) || isZero(b) ? defaultNan() : infinity(negative);
@@ -246,6 +266,7 @@ SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
 }
 
 SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
+    if (eitherUnsupported(a, b)) return defaultNan();
     if (isNan(a) || isNan(b)) return propagatedNan(a, b);
     const bool negative = isNegative(a) != isNegative(b);
     if (isInfinite(a)) return isInfinite(b) ? defaultNan() : infinity(negative);
@@ -263,6 +284,7 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
 }
 
 SoftExtended sqrt(const SoftExtended& a) {
+    if (isUnsupported(a)) return defaultNan();
     if (isNan(a)) return propagatedNan(a, a);
     if (isZero(a)) return a;
     if (isNegative(a)) return defaultNan();
@@ -295,8 +317,13 @@ SoftExtended fabs(const SoftExtended& a) {
     return SoftExtended::fromBits(uint16_t(a.signAndExponent() & ~kSign), a.significand());
 }
 
-bool operator>(const SoftExtended& a, const SoftExtended& b) { return !isNan(a) && !isNan(b) && compare(a, b) > 0; }
+// Unordered with a NaN or an encoding that is no number.
+bool operator>(const SoftExtended& a, const SoftExtended& b) {
+    return !isNan(a) && !isNan(b) && !eitherUnsupported(a, b) && compare(a, b) > 0;
+}
 
-bool operator>=(const SoftExtended& a, const SoftExtended& b) { return !isNan(a) && !isNan(b) && compare(a, b) >= 0; }
+bool operator>=(const SoftExtended& a, const SoftExtended& b) {
+    return !isNan(a) && !isNan(b) && !eitherUnsupported(a, b) && compare(a, b) >= 0;
+}
 
 }  // namespace check
