@@ -82,6 +82,43 @@ int leadingZeros(Wide m) {
     return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(uint64_t(m));
 }
 
+// (high x 2^64 + low) / d, where d has its top bit set and high < d, so
+// that the quotient fits in 64 bits, and the remainder. With d's
+// reciprocal, as Moeller and Granlund divide by an invariant integer: two
+// multiplications and a correction; the reciprocal of the last two
+// divisors is kept, since a formula's divisors repeat over a loop.
+uint64_t reciprocal(uint64_t d) {
+    struct Entry {
+        uint64_t divisor = 0, reciprocal = 0;
+    };
+    static thread_local Entry kept[2];
+    static thread_local int next = 0;
+    for (const Entry& e : kept)
+        if (e.divisor == d) return e.reciprocal;
+    const uint64_t v = uint64_t(((Wide(~d) << 64) | ~uint64_t(0)) / d);  // (2^128 - 1) / d - 2^64
+    kept[next] = Entry{d, v};
+    next ^= 1;
+    return v;
+}
+
+uint64_t divide(uint64_t high, uint64_t low, uint64_t d, uint64_t& remainder) {
+    const uint64_t v = reciprocal(d);
+    Wide q = Wide(v) * high + ((Wide(high) + 1) << 64) + low;
+    uint64_t q1 = uint64_t(q >> 64);
+    const uint64_t q0 = uint64_t(q);
+    uint64_t r = low - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    remainder = r;
+    return q1;
+}
+
 // The one rounding of every operation: the exact result m x 2^(exponent -
 // 127), with `sticky` for any non-zero bits below m, to 64 bits, to nearest
 // with ties to even, in the x87's exponent range (onto the subnormal grid
@@ -274,13 +311,17 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
     if (isZero(b)) return isZero(a) ? defaultNan() : infinity(negative);
     if (isZero(a)) return zero(negative);
     const Unpacked x = unpack(a), y = unpack(b);
-    // 128 bits of the quotient of x.significand x 2^127 by y.significand, in
-    // two steps of 64, and whether anything remains.
-    const Wide first = (Wide(x.significand) << 63) / y.significand;
-    const Wide remainder = (Wide(x.significand) << 63) % y.significand;
-    const Wide second = (remainder << 64) / y.significand;
-    const bool sticky = (remainder << 64) % y.significand != 0;
-    return rounded(negative, x.exponent - y.exponent, first << 64 | second, sticky);
+    // 64 bits of the quotient in one division (of x.significand x 2^63, or
+    // x 2^64 where the divisor is the larger), and below them what the
+    // remainder says of the rest: above a half, a half, below it, nothing.
+    const bool larger = x.significand >= y.significand;
+    uint64_t remainder;
+    const uint64_t quotient =
+        larger ? divide(x.significand >> 1, x.significand << 63, y.significand, remainder)
+               : divide(x.significand, 0, y.significand, remainder);
+    const uint64_t half = uint64_t(1) << 63, other = y.significand - remainder;
+    const uint64_t below = remainder == 0 ? 0 : remainder > other ? half + 1 : remainder == other ? half : 1;
+    return rounded(negative, x.exponent - y.exponent - (larger ? 0 : 1), Wide(quotient) << 64 | below, false);
 }
 
 SoftExtended sqrt(const SoftExtended& a) {

@@ -1,9 +1,10 @@
 // The x87 extended format without an x87: a 64-bit significand, rounding to
 // nearest with ties to even, the extended exponent range with its
-// subnormals, and NaNs as the x87 makes and passes them on. Each operation
-// is computed by MPFR, correctly rounded at 64 bits; the value is kept in
-// the x87's own 80-bit layout, so that it can be compared bit for bit with
-// a native long double.
+// subnormals, and NaNs as the x87 makes and passes them on (and, as the
+// x87, any encoding that is no number taken as an invalid operand). Each
+// operation is computed exactly on 64-bit significands and rounded once at
+// 64 bits; the value is kept in the x87's own 80-bit layout, so that it can
+// be compared bit for bit with a native long double.
 #pragma once
 
 #include <cstdint>

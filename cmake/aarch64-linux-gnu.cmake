@@ -1,12 +1,11 @@
 # Cross build for 64-bit ARM Linux with Debian's cross compiler
-# (g++-aarch64-linux-gnu) and the arm64 MPFR of multiarch
-# (libmpfr-dev:arm64). MPFR, GMP and the C++ runtime are linked in, so that
-# the program needs only the C library of the machine it runs on; glibc
+# (g++-aarch64-linux-gnu). The C++ runtime is linked in, so that the
+# program needs only the C library of the machine it runs on; glibc
 # itself stays shared, since a static one cannot load the locale that tells
 # whether the terminal speaks UTF-8. Here the programs run under qemu-user
 # (qemu-user-static) with the cross C library of /usr/aarch64-linux-gnu, the
 # one they were linked with; the library path keeps the loader from taking
-# the multiarch arm64 C library (of another build) that MPFR brought along.
+# a multiarch arm64 C library of another build, where one is installed.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
