@@ -316,9 +316,8 @@ SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
     // remainder says of the rest: above a half, a half, below it, nothing.
     const bool larger = x.significand >= y.significand;
     uint64_t remainder;
-    const uint64_t quotient =
-        larger ? divide(x.significand >> 1, x.significand << 63, y.significand, remainder)
-               : divide(x.significand, 0, y.significand, remainder);
+    const uint64_t quotient = larger ? divide(x.significand >> 1, x.significand << 63, y.significand, remainder)
+                                     : divide(x.significand, 0, y.significand, remainder);
     const uint64_t half = uint64_t(1) << 63, other = y.significand - remainder;
     const uint64_t below = remainder == 0 ? 0 : remainder > other ? half + 1 : remainder == other ? half : 1;
     return rounded(negative, x.exponent - y.exponent - (larger ? 0 : 1), Wide(quotient) << 64 | below, false);
