@@ -49,16 +49,6 @@ HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 COORD coord(Coord c) { return COORD{c.x, c.y}; }
 SMALL_RECT smallRect(Rect r) { return SMALL_RECT{r.left, r.top, r.right, r.bottom}; }
 
-// The system's text for an error code, without its line end.
-std::string errorText(DWORD error) {
-    char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-    if (n == 0) return "error " + std::to_string(error);
-    return std::string(text, n);
-}
-
 int inputRecord(const INPUT_RECORD& in, InputRecord& out) {
     if (in.EventType != KEY_EVENT) {
         out.kind = InputRecord::Kind::Other;
@@ -76,6 +66,16 @@ int inputRecord(const INPUT_RECORD& in, InputRecord& out) {
 }
 
 }  // namespace
+
+// The system's text for an error code, without its line end.
+std::string errorText(uint32_t error) {
+    char text[512];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(error), 0, text,
+                             sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
+    if (n == 0) return "error " + std::to_string(error);
+    return std::string(text, n);
+}
 
 WindowsConsole::WindowsConsole() {
     // Bytes in and out exactly as they are, should the C runtime's streams

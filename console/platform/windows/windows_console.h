@@ -12,6 +12,8 @@ namespace platform::windows {
 
 // Opens `path` for reading as the standard input handle.
 bool useAsStandardInput(const char* path, std::string& reason);
+// The system's text for an error code (GetLastError), without its line end.
+std::string errorText(uint32_t error);
 
 class WindowsConsole : public Console {
 public:

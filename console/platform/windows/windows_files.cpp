@@ -7,19 +7,13 @@
 #include <cstdio>
 
 #include "console/platform/platform.h"
+#include "console/platform/windows/windows_console.h"
 
 namespace platform {
 
-namespace {
+using windows::errorText;
 
-std::string errorText(DWORD error) {
-    char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) --n;
-    if (n == 0) return "error " + std::to_string(error);
-    return std::string(text, n);
-}
+namespace {
 
 // A disk file's volume and index, which no other file shares.
 bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
