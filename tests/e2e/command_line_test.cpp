@@ -332,29 +332,7 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
     const std::string record = folder / "verifica.txt";
     PtyProgram t;
     t.start(program, "xterm", record.c_str());
-    const struct {
-        const char* prompt;
-        const char* answer;
-    } steps[] = {
-        {"Q[l/s]=? ", "150"},
-        {"u[m/s]=? ", "0.3"},
-        {"B[m]=? ", "0.5"},
-        {"H[m]=? ", "0.5"},
-        {"B[m]=? ", "1.3"},
-        {"H[m]=? ", "0.7"},
-        {"D[mm]? ", "0.45"},
-        {"GS[kN/m^3]=? ", "26"},
-        {"CONTINUARE", ""},
-        {"CONTINUARE", ""},
-        {"PREMI INVIO PER USCIRE", ""},
-    };
-    size_t from = 0;
-    for (const auto& step : steps) {
-        ASSERT_TRUE(t.waitFor(step.prompt, from)) << "no prompt " << step.prompt << " on the terminal";
-        from = t.shown.find(step.prompt, from) + 1;
-        std::string keys = std::string(step.answer) + "\r";
-        ASSERT_EQ(write(t.master, keys.data(), keys.size()), ssize_t(keys.size()));
-    }
+    ASSERT_EQ(t.answerTheWorkedExample("\r"), "") << "no such prompt on the terminal";
     EXPECT_EQ(t.waitForEnd(10), 0);
     close(t.master);
     EXPECT_NE(t.shown.find("Q[l/s]=? 150"), std::string::npos) << "the answer typed is echoed";

@@ -16,29 +16,7 @@ std::string program;
 TEST(DumbTerminal, TheWorkedExampleLineByLine) {
     PtyProgram t;
     t.start(program, "dumb");
-    const struct {
-        const char* prompt;
-        const char* answer;
-    } steps[] = {
-        {"Q[l/s]=? ", "150"},
-        {"u[m/s]=? ", "0.3"},
-        {"B[m]=? ", "0.5"},
-        {"H[m]=? ", "0.5"},
-        {"B[m]=? ", "1.3"},
-        {"H[m]=? ", "0.7"},
-        {"D[mm]? ", "0.45"},
-        {"GS[kN/m^3]=? ", "26"},
-        {"CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE", ""},
-        {"PREMI INVIO PER CONTINUARE", ""},
-        {"PREMI INVIO PER USCIRE", ""},
-    };
-    size_t from = 0;
-    for (const auto& step : steps) {
-        ASSERT_TRUE(t.waitFor(step.prompt, from)) << "no prompt " << step.prompt << "; shown:\n" << t.shown;
-        from = t.shown.find(step.prompt, from) + 1;
-        std::string line = std::string(step.answer) + "\n";
-        ASSERT_EQ(write(t.master, line.data(), line.size()), ssize_t(line.size()));
-    }
+    ASSERT_EQ(t.answerTheWorkedExample("\n"), "") << "no such prompt; shown:\n" << t.shown;
     EXPECT_EQ(t.waitForEnd(10), 0);
     close(t.master);
     EXPECT_EQ(t.shown.find('\x1b'), std::string::npos) << "no escape byte";

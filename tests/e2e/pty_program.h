@@ -58,6 +58,31 @@ struct PtyProgram {
         }
         return true;
     }
+    // Answers the worked example prompt by prompt, each answer followed by
+    // `lineEnd`; the prompt that did not show, or empty.
+    std::string answerTheWorkedExample(const char* lineEnd) {
+        static const char* const kSteps[][2] = {
+            {"Q[l/s]=? ", "150"},
+            {"u[m/s]=? ", "0.3"},
+            {"B[m]=? ", "0.5"},
+            {"H[m]=? ", "0.5"},
+            {"B[m]=? ", "1.3"},
+            {"H[m]=? ", "0.7"},
+            {"D[mm]? ", "0.45"},
+            {"GS[kN/m^3]=? ", "26"},
+            {"CONTINUARE", ""},
+            {"CONTINUARE", ""},
+            {"PREMI INVIO PER USCIRE", ""},
+        };
+        size_t from = 0;
+        for (const auto& step : kSteps) {
+            if (!waitFor(step[0], from)) return step[0];
+            from = shown.find(step[0], from) + 1;
+            std::string keys = std::string(step[1]) + lineEnd;
+            if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) return "(a write to the terminal)";
+        }
+        return "";
+    }
     // The exit status (128 + n for a signal) within `seconds`; -1, and the
     // program killed, when it is still there.
     int waitForEnd(int seconds) {
