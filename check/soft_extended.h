@@ -307,7 +307,7 @@ HOT SoftExtended divideUnpacked(bool negative, const Unpacked& x, const Unpacked
     const uint64_t quotient = larger ? divide(x.significand >> 1, x.significand << 63, y.significand, remainder)
                                      : divide(x.significand, 0, y.significand, remainder);
     const uint64_t other = y.significand - remainder;
-    const uint64_t below = remainder == 0 ? 0 : remainder > other ? kHalf + 1 : remainder == other ? kHalf : 1;
+    const uint64_t below = uint64_t(remainder >= other) << 63 | uint64_t(remainder != 0 && remainder != other);
     // The quotient's top bit is set.
     return roundedFrom(negative, x.exponent - y.exponent - (larger ? 0 : 1) + kBias, Wide(quotient) << 64 | below,
                        false);
@@ -380,8 +380,10 @@ HOT SoftExtended widen(Bits bits) {
     const int exponent = Format::exponent(bits);
     if (exponent == 0 || exponent == Format::kMax) [[unlikely]]
         return widenOthers<Format>(bits);
+    // The fraction moved to the top, where the integer bit covers the
+    // exponent's last bit and the rest falls off.
     return SoftExtended::fromBits(uint16_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
-                                  kIntegerBit | Format::fraction(bits));
+                                  kIntegerBit | uint64_t(bits) << (63 - kFractionBits));
 }
 
 // To 24 bits, to nearest with ties to even, onto the single's subnormal
