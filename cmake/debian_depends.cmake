@@ -1,0 +1,25 @@
+# Read by cpack before it makes the Debian package: the package's Depends,
+# libc6 at the newest GLIBC symbol version the program uses. A program that
+# needs any other library is refused, since its Depends would be wrong.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+execute_process(COMMAND ${CPACK_DISSABBIATORE_OBJDUMP} -p -T ${CPACK_DISSABBIATORE_PROGRAM}
+                OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot read the program's libraries: ${CPACK_DISSABBIATORE_PROGRAM}")
+endif()
+string(REGEX MATCHALL "NEEDED +[^\n]+" needed "${dump}")
+foreach(entry IN LISTS needed)
+  string(REGEX REPLACE "NEEDED +" "" library "${entry}")
+  if(NOT library MATCHES "^(libc\\.so\\.6|libm\\.so\\.6|ld-linux[-a-z0-9_.]*\\.so\\.[0-9]+)$")
+    message(FATAL_ERROR "the program needs ${library}: link the C++ runtime statically (the package presets do)")
+  endif()
+endforeach()
+string(REGEX MATCHALL "GLIBC_[0-9]+\\.[0-9]+(\\.[0-9]+)?" versions "${dump}")
+list(REMOVE_DUPLICATES versions)
+list(TRANSFORM versions REPLACE "GLIBC_" "")
+list(SORT versions COMPARE NATURAL ORDER DESCENDING)
+list(GET versions 0 newest)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${newest})")
+message(STATUS "Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The Debian packages as a user gets them:
+#   packages.sh AMD64_DEB ARM64_DEB
+# - both packages and both manual pages lint clean (lintian: no error and no
+#   warning; groff -ww and mandoc -T lint: nothing at all);
+# - the amd64 package installs (dpkg -i), `dissabbiatore --version` and the
+#   worked example run from PATH with the expected bytes, `man -w` finds both
+#   manual pages, and `dpkg -r` leaves none of the package's files behind;
+#   as another user than root, or where a dissabbiatore package is already
+#   installed, the package is unpacked instead and run from there;
+# - the arm64 package, unpacked, runs the worked example under qemu.
+set -euo pipefail
+amd64=$(realpath "$1")
+arm64=$(realpath "$2")
+source_dir=$(realpath "$(dirname "$0")/../..")
+golden=$source_dir/tests/golden
+version=$(sed -n 's/^project(dissabbiatore VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+work=$(mktemp -d)
+installed=0
+# A package this script installed never stays behind, whatever fails.
+cleanup() {
+    [ $installed = 0 ] || dpkg -r dissabbiatore >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAILED: $*" >&2
+    failures=$((failures + 1))
+}
+
+echo "-- lintian"
+for package in "$amd64" "$arm64"; do
+    # Informational tags are shown, not failed on.
+    status=0
+    output=$(lintian --fail-on error,warning --display-info "$package" 2>&1) || status=$?
+    output=$(grep -v '^running with root privileges' <<<"$output" || true)
+    [ -z "$output" ] || echo "$output"
+    if [ $status = 0 ]; then
+        echo "$(basename "$package"): no error, no warning"
+    else
+        fail "lintian $(basename "$package")"
+    fi
+done
+
+echo "-- the manual pages"
+for page in "$source_dir/man/dissabbiatore.1" "$source_dir/man/it/dissabbiatore.1"; do
+    output=$( { groff -ww -z -man "$page" && mandoc -T lint -W style "$page"; } 2>&1) || fail "lint of $page"
+    [ -z "$output" ] || fail "lint of $page: $output"
+done
+echo "groff -ww and mandoc -T lint: nothing to say"
+
+# The program at PROGRAM (a command, words allowed) against the golden
+# transcript of the worked example, and its --version.
+check_program() {  # what, then the command
+    local what=$1 before=$failures
+    shift
+    [ "$("$@" --version)" = "dissabbiatore $version" ] || fail "$what: --version"
+    "$@" <"$golden/worked_example.in" >"$work/out" 2>"$work/err" || fail "$what: the worked example's status"
+    cmp -s "$work/out" "$golden/worked_example.out" || fail "$what: the worked example's transcript"
+    [ ! -s "$work/err" ] || fail "$what: standard error: $(cat "$work/err")"
+    [ $failures != "$before" ] || echo "$what: --version and the worked example as expected"
+}
+
+echo "-- the amd64 package"
+if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${db:Status-Status}' dissabbiatore 2>/dev/null | grep -q '^installed$'; then
+    installed=1
+    dpkg -i "$amd64" >/dev/null
+    dpkg-query -L dissabbiatore >"$work/files"
+    [ "$(command -v dissabbiatore)" = /usr/bin/dissabbiatore ] || fail "dissabbiatore is not /usr/bin/dissabbiatore on PATH"
+    check_program "installed, from PATH" dissabbiatore
+    [ "$(man -w dissabbiatore)" = /usr/share/man/man1/dissabbiatore.1.gz ] || fail "man -w dissabbiatore: $(man -w dissabbiatore 2>&1)"
+    [ "$(man -w -L it dissabbiatore)" = /usr/share/man/it/man1/dissabbiatore.1.gz ] ||
+        fail "man -w -L it dissabbiatore: $(man -w -L it dissabbiatore 2>&1)"
+    man -L it dissabbiatore 2>/dev/null | grep -q '^SINTASSI' || fail "man -L it shows no Italian page"
+    echo "man -w: both manual pages"
+    dpkg -r dissabbiatore >/dev/null
+    installed=0
+    status=$(dpkg-query -W -f='${db:Status-Status}' dissabbiatore 2>/dev/null || true)
+    [ -z "$status" ] || [ "$status" = not-installed ] || fail "dpkg -r: the package is still known as $status"
+    left=0
+    while read -r path; do
+        if [ -e "$path" ] && { [ ! -d "$path" ] || [[ $path == */dissabbiatore ]]; }; then
+            fail "left after dpkg -r: $path"
+            left=1
+        fi
+    done <"$work/files"
+    [ $left = 1 ] || echo "dpkg -r: nothing of the package left"
+else
+    echo "(not root, or a dissabbiatore package already installed: unpacked, not installed)"
+    dpkg-deb -x "$amd64" "$work/amd64"
+    check_program "unpacked" "$work/amd64/usr/bin/dissabbiatore"
+fi
+
+echo "-- the arm64 package, under qemu"
+dpkg-deb -x "$arm64" "$work/arm64"
+check_program "arm64, unpacked" qemu-aarch64-static -L /usr/aarch64-linux-gnu -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib \
+    "$work/arm64/usr/bin/dissabbiatore"
+
+[ $failures = 0 ] || { echo "packages: $failures failed" >&2; exit 1; }
+echo "packages: passed"
