@@ -89,8 +89,10 @@ struct PtyProgram {
         auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) {
             int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid)
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                while (pump(50)) {}  // what it wrote last may still wait in the terminal
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
             // A terminal whose program has gone reads as hung up at once.
             if (!pump(10)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
