@@ -3,7 +3,7 @@
 #if defined(_WIN32)
 #include "console/platform/windows/windows_console.h"
 #else
-#include "console/platform/terminal/terminal_console.h"
+#include "console/platform/terminal/posix_link.h"
 #endif
 
 namespace platform {
@@ -18,7 +18,7 @@ Console& nativeConsole() {
 #if defined(_WIN32)
     static Console* native = new windows::WindowsConsole();
 #else
-    static Console* native = new terminal::TerminalConsole(0, terminal::dialogueOutput());
+    static Console* native = new terminal::PosixTerminalConsole(0, terminal::dialogueOutput());
 #endif
     return *native;
 }

@@ -21,12 +21,13 @@
 #include "console/keys/lifecycle.h"
 #include "console/output/writer.h"
 #include "console/platform/terminal/code_page.h"
-#include "console/platform/terminal/terminal_console.h"
+#include "console/platform/terminal/posix_link.h"
 #include "tests/terminal_screen_check.h"
 #include "tests/vt_screen.h"
 
 using platform::CharCell;
 using platform::Coord;
+using platform::terminal::PosixTerminalConsole;
 using platform::terminal::TerminalConsole;
 
 namespace {
@@ -41,7 +42,7 @@ protected:
         struct winsize size = {5, 20, 0, 0};
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
         setenv("LANG", "C.UTF-8", 1);
-        terminal = std::make_unique<TerminalConsole>(slave, slave);
+        terminal = std::make_unique<PosixTerminalConsole>(slave, slave);
         ASSERT_TRUE(terminal->setConsoleMode(platform::Handle::Input, platform::kProcessedInput));
         std::string replies = altModeReply + "\x1b[1;1R";
         ASSERT_EQ(write(master, replies.data(), replies.size()), ssize_t(replies.size()));
@@ -80,7 +81,7 @@ protected:
     void visible(bool on) { terminal->setCursorInfo(platform::CursorInfo{25, on}); }
 
     int master = -1, slave = -1;
-    std::unique_ptr<TerminalConsole> terminal;
+    std::unique_ptr<PosixTerminalConsole> terminal;
 };
 
 }  // namespace
@@ -216,7 +217,7 @@ std::string sentByAFreshTerminal(void (*prepare)(int slave), void (*draw)(Termin
     prepare(slave);
     int noInput = ::open("/dev/null", O_RDONLY);
     {
-        TerminalConsole terminal(noInput, slave);
+        PosixTerminalConsole terminal(noInput, slave);
         draw(terminal);
         terminal.flush();
     }

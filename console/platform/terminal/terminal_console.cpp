@@ -1,21 +1,9 @@
 #include "console/platform/terminal/terminal_console.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
-#include "console/platform/terminal/code_page.h"
-#include "console/platform/terminal/terminal_session.h"
 #include "console/platform/us_keyboard.h"
 
 namespace platform::terminal {
@@ -31,31 +19,6 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Writes all of `bytes`, as far as the file takes them.
-void writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= size_t(n);
-    }
-}
-
-// The terminal's size, 80 x 25 where it cannot be read.
-Coord terminalSize(int fd) {
-    struct winsize size = {};
-    if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
-        return Coord{int16_t(std::min<int>(size.ws_col, 32767)), int16_t(std::min<int>(size.ws_row, 32767))};
-    return Coord{80, 25};
-}
-
-// OPOST with ONLCR: the terminal's driver sends CR LF for every LF.
-bool outputAddsCarriageReturn(int fd) {
-    struct termios mode;
-    return tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) && (mode.c_oflag & ONLCR);
-}
-
 void onResumed() {
     if (theTerminal) theTerminal->requestRedraw();
 }
@@ -66,13 +29,6 @@ void onResized() {
 
 void shutdownAtExit() {
     if (theTerminal) theTerminal->shutdown();
-}
-
-// TERM=dumb (Emacs shell buffers, some IDE consoles): a terminal that
-// cannot move its cursor and shows a stream of text.
-bool cannotAddressTheCursor() {
-    const char* term = std::getenv("TERM");
-    return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 // Finds the reply to "ESC [ 6 n" (DSR), "ESC [ row ; column R", in `bytes`;
@@ -122,56 +78,44 @@ bool takeAltModeReply(std::string& bytes, AltMode& mode) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(int inputFd, int outputFd)
-    : inFd_(inputFd),
-      outFd_(outputFd),
-      inputIsTerminal_(isatty(inputFd) == 1),
-      outputIsConsole_(isatty(outputFd) == 1),
-      lineTerminal_(outputIsConsole_ && cannotAddressTheCursor()),
+TerminalConsole::TerminalConsole(TerminalLink& link) : TerminalConsole(link, link.streams()) {}
+
+TerminalConsole::TerminalConsole(TerminalLink& link, const LinkStreams& streams)
+    : link_(link),
+      inputIsTerminal_(streams.inputIsTerminal),
+      outputIsConsole_(streams.outputIsTerminal),
+      lineTerminal_(outputIsConsole_ && streams.cannotAddressTheCursor),
       outputIsTerminal_(outputIsConsole_ && !lineTerminal_),
-      utf8_(localeIsUtf8()),
-      lineFeedReturns_(outputAddsCarriageReturn(outputFd)),
-      screen_(terminalSize(outputFd), utf8_, lineFeedReturns_),
+      utf8_(streams.utf8),
+      lineFeedReturns_(streams.lineFeedReturns),
+      screen_(link.size(), utf8_, lineFeedReturns_),
       decoder_(utf8_) {
     theTerminal = this;
-    int wakePipe[2];
-    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-        wakeRead_ = wakePipe[0];
-        wakeWrite_ = wakePipe[1];
-    }
     // Also for plain streams: the notifications then let the program write
     // out what it has gathered before it ends.
-    startSession(inFd_, outFd_, SessionCallbacks{onResumed, onResized});
+    link.start(LinkCallbacks{onResumed, onResized});
     std::atexit(shutdownAtExit);
 }
 
 TerminalConsole::~TerminalConsole() {
     if (theTerminal == this) theTerminal = nullptr;
-    if (wakeRead_ >= 0) {
-        close(wakeRead_);
-        close(wakeWrite_);
-    }
 }
 
 void TerminalConsole::requestRedraw() {
     redrawRequested_.store(true);
-    wake();
+    link_.wake();
 }
 
 void TerminalConsole::noteResize() {
     resizeNoted_.store(true);
-    wake();
+    link_.wake();
 }
 
-void TerminalConsole::wake() {
-    if (wakeWrite_ >= 0) (void)!::write(wakeWrite_, "", 1);
-}
-
-// The terminal's size, read after a SIGWINCH and at every wait (a terminal
-// that is not the controlling one sends no SIGWINCH); when it changed, the
-// screen is drawn again.
+// The terminal's size, read after a resize note and at every wait (a
+// terminal that is not the controlling one sends no SIGWINCH); when it
+// changed, the screen is drawn again.
 void TerminalConsole::readSize() {
-    Coord size = terminalSize(outFd_);
+    Coord size = link_.size();
     if (size.x == screen_.columns() && size.y == screen_.rows()) return;
     screen_.sendScrolls(out_);  // rows that left the top still go to the history
     screen_.resize(size.x, size.y);
@@ -188,23 +132,26 @@ void TerminalConsole::askCursorPosition() {
         // A terminal answers in order: the Alt mode's reply, if it gives
         // one, comes before this one.
         AltMode altMode;
-        if (takeAltModeReply(typeahead_, altMode)) noteAltModeFound(altMode);
+        if (takeAltModeReply(typeahead_, altMode)) link_.noteAltModeFound(altMode);
         Coord position;
         if (takeCursorReply(typeahead_, position)) {
             screen_.cursorReported(position);
             return;
         }
-        int64_t left = deadline - nowMs();
-        struct pollfd p = {inFd_, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, int(left)) <= 0 || !(p.revents & POLLIN)) return;
         char bytes[256];
-        ssize_t n = ::read(inFd_, bytes, sizeof bytes);
-        if (n <= 0) return;
-        typeahead_.append(bytes, size_t(n));
+        long n = link_.take(bytes, sizeof bytes);
+        if (n < 0) return;
+        if (n > 0) {
+            typeahead_.append(bytes, size_t(n));
+            continue;
+        }
+        int64_t left = deadline - nowMs();
+        if (left <= 0) return;
+        link_.wait(int(left));
     }
 }
 
-void TerminalConsole::writeToTerminal(const std::string& bytes) { writeAll(outFd_, bytes.data(), bytes.size()); }
+void TerminalConsole::writeToTerminal(const std::string& bytes) { link_.write(bytes.data(), bytes.size()); }
 
 // What changed on the screen, with what was gathered before it, without
 // moving the cursor.
@@ -226,14 +173,13 @@ void TerminalConsole::flush() {
     if (visible_ && !terminalVisible_) bytes += "\x1b[?25h";
     out_.clear();
     terminalVisible_ = visible_;
-    noteCursorHidden(!visible_);
-    noteCursorMidLine(screen_.cursor().x != 0);
+    link_.noteCursor(!visible_, screen_.cursor().x != 0);
     writeToTerminal(bytes);
 }
 
 void TerminalConsole::shutdown() {
     flush();
-    restoreTerminalForEnd();
+    link_.restoreForEnd();
 }
 
 // What the signal thread saw, on the program's thread: after Ctrl+Z and fg
@@ -256,7 +202,7 @@ Handle TerminalConsole::getStdHandle(StdHandle which) {
 
 bool TerminalConsole::getConsoleMode(Handle handle, uint32_t& mode) {
     if (handle == Handle::Input && inputIsTerminal_) {
-        mode = interruptKeysOn() ? kProcessedInput : 0;
+        mode = link_.interruptKeysOn() ? kProcessedInput : 0;
         return true;
     }
     if (handle == Handle::Output && outputIsConsole_) {
@@ -270,10 +216,10 @@ bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
     if (handle == Handle::Output) return outputIsConsole_;
     if (handle != Handle::Input || !inputIsTerminal_) return false;
     if (lineTerminal_) return true;  // the terminal edits the lines itself
-    if (!enterKeyMode((mode & kProcessedInput) != 0)) return false;
+    if (!link_.enterKeyMode((mode & kProcessedInput) != 0)) return false;
     if (outputIsTerminal_) {
         sendChanges();  // they go first
-        setKeyReporting();
+        link_.setKeyReporting();
     }
     return true;
 }
@@ -353,15 +299,14 @@ bool TerminalConsole::fillEvents() {
         decoder_.feed(typeahead_.data(), typeahead_.size(), now, decoded);
         typeahead_.clear();
     }
-    struct pollfd p = {inFd_, POLLIN, 0};
-    if (decoded.empty() && poll(&p, 1, 0) > 0) {
+    if (decoded.empty()) {
         char bytes[4096];
-        ssize_t n = (p.revents & POLLIN) ? ::read(inFd_, bytes, sizeof bytes) : 0;
+        long n = link_.take(bytes, sizeof bytes);
         if (n > 0) {
             decoder_.feed(bytes, size_t(n), now, decoded);
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        } else if (n < 0) {
             flush();
-            endOnInputClosed();
+            link_.endOnInputClosed();
         }
     }
     decoder_.expire(now, decoded);
@@ -399,70 +344,29 @@ void TerminalConsole::waitForInput(int milliseconds) {
     int64_t wait = milliseconds;
     int64_t expiry = decoder_.msUntilExpiry(nowMs());
     if (expiry >= 0) wait = wait < 0 ? expiry : std::min(wait, expiry);
-    struct pollfd p[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-    if (poll(p, wakeRead_ >= 0 ? 2 : 1, int(wait)) > 0 && (p[1].revents & POLLIN)) {
-        char drained[64];
-        while (::read(wakeRead_, drained, sizeof drained) > 0) {}
-    }
+    link_.wait(int(wait));
 }
 
 bool TerminalConsole::setCtrlHandler(CtrlHandler handler, bool add) {
-    setNotificationHandler(add ? handler : nullptr);
+    link_.setNotificationHandler(add ? handler : nullptr);
     return true;
 }
 
 uint32_t TerminalConsole::mapVirtualKeyToChar(uint32_t virtualKey) { return usUnshiftedCharacter(virtualKey); }
 
-long TerminalConsole::writeFile(const void* bytes, size_t count) {
-    for (;;) {
-        ssize_t n = ::write(outFd_, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        return long(n);
-    }
-}
+long TerminalConsole::writeFile(const void* bytes, size_t count) { return link_.writeFile(bytes, count); }
 
 long TerminalConsole::readFile(void* bytes, size_t count) {
     flush();
-    for (;;) {
-        ssize_t n = ::read(inFd_, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        return long(n);
-    }
+    return link_.readFile(bytes, count);
 }
 
 void TerminalConsole::writeStandardError(const char* bytes, size_t count) {
     flush();
-    writeAll(2, bytes, count);
+    link_.writeStandardError(bytes, count);
 }
 
-std::string TerminalConsole::lastErrorText() { return std::strerror(errno); }
-
-int dialogueOutput() {
-    static const int fd = [] {
-        if (isatty(1) == 1 || isatty(0) != 1) return 1;
-        int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (terminal >= 0) return terminal;
-        return isatty(2) == 1 ? 2 : 1;
-    }();
-    return fd;
-}
-
-bool useAsStandardInput(const char* path, std::string& reason) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat file;
-    if (fd >= 0 && fstat(fd, &file) == 0 && S_ISDIR(file.st_mode)) {
-        close(fd);
-        fd = -1;
-        errno = EISDIR;
-    }
-    if (fd < 0 || (fd != 0 && dup2(fd, 0) < 0)) {
-        reason = std::strerror(errno);
-        if (fd > 0) close(fd);
-        return false;
-    }
-    if (fd != 0) close(fd);
-    return true;
-}
+std::string TerminalConsole::lastErrorText() { return link_.lastErrorText(); }
 
 // The terminal's bell (BEL).
 void TerminalConsole::beep(uint32_t, uint32_t) {
@@ -473,8 +377,7 @@ void TerminalConsole::beep(uint32_t, uint32_t) {
 
 void TerminalConsole::sleep(uint32_t milliseconds) {
     flush();
-    struct timespec pause = {time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
+    link_.sleep(milliseconds);
 }
 
 }  // namespace platform::terminal

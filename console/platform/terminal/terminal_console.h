@@ -1,15 +1,17 @@
-// The console on a VT terminal.
+// The console on a VT terminal, through a link (terminal_link.h): the
+// process's own terminal or a terminal widget in a browser page.
 //
 // The screen buffer is the visible screen: its size is the terminal's, read
-// again after every SIGWINCH and at every wait, and the window never moves. The backend keeps the
-// console cursor itself (it asks the terminal for the position once, at the
-// first look) and the cells (terminal_screen.h), and whenever the program
-// is about to wait it sends what changed on the screen with one write(2).
-// Cells hold bytes of the console code page; no colour or attribute is ever
-// sent. A standard stream that is not a terminal is "not a console". A
-// terminal that cannot address the cursor (TERM=dumb) is a console without
-// a screen buffer: text goes to it as a stream, and its input stays in the
-// terminal's own line mode, read a line at a time.
+// again after every resize note and at every wait, and the window never
+// moves. The console keeps the console cursor itself (it asks the terminal
+// for the position once, at the first look) and the cells
+// (terminal_screen.h), and whenever the program is about to wait it sends
+// what changed on the screen in one write. Cells hold bytes of the console
+// code page; no colour or attribute is ever sent. A standard stream that is
+// not a terminal is "not a console". A terminal that cannot address the
+// cursor (TERM=dumb) is a console without a screen buffer: text goes to it
+// as a stream, and its input stays in the terminal's own line mode, read a
+// line at a time.
 #pragma once
 
 #include <atomic>
@@ -19,20 +21,14 @@
 
 #include "console/platform/platform.h"
 #include "console/platform/terminal/key_decoder.h"
+#include "console/platform/terminal/terminal_link.h"
 #include "console/platform/terminal/terminal_screen.h"
 
 namespace platform::terminal {
 
-// Opens `path` as file descriptor 0; a directory is refused.
-bool useAsStandardInput(const char* path, std::string& reason);
-// The descriptor the dialogue is shown on: standard output, or, where only
-// standard input is a terminal, the process's terminal (/dev/tty) or else
-// standard error when that is one. Decided at its first call.
-int dialogueOutput();
-
 class TerminalConsole : public Console {
 public:
-    TerminalConsole(int inputFd, int outputFd);
+    explicit TerminalConsole(TerminalLink& link);
     ~TerminalConsole() override;
 
     Handle getStdHandle(StdHandle which) override;
@@ -62,7 +58,7 @@ public:
     // Writes what is gathered; at exit also puts the terminal back.
     void flush();
     void shutdown();
-    // Called from the signal thread: the program was continued, the
+    // Called from the link, on any thread: the program was continued, the
     // terminal's size changed. Either ends a wait for input.
     void requestRedraw();
     void noteResize();
@@ -70,16 +66,15 @@ public:
     const TerminalScreen& screen() const { return screen_; }
 
 private:
+    TerminalConsole(TerminalLink& link, const LinkStreams& streams);
     void readSize();
     void askCursorPosition();
     void sendChanges();
     void followTerminal();
     bool fillEvents();
     void writeToTerminal(const std::string& bytes);
-    void wake();
 
-    int inFd_;
-    int outFd_;
+    TerminalLink& link_;
     bool inputIsTerminal_;
     bool outputIsConsole_;   // standard output is a terminal
     bool lineTerminal_;      // one that cannot address the cursor: no screen buffer, and its own line editing
@@ -94,8 +89,6 @@ private:
     std::string out_;
     std::atomic<bool> redrawRequested_{false};
     std::atomic<bool> resizeNoted_{false};
-    int wakeRead_ = -1;  // a pipe that the signal thread writes to end a wait
-    int wakeWrite_ = -1;
 
     KeyDecoder decoder_;
     std::deque<KeyEvent> events_;

@@ -16,7 +16,7 @@ namespace {
 
 int inputFd = 0;
 int outputFd = 1;
-SessionCallbacks sessionCallbacks{nullptr, nullptr};
+LinkCallbacks sessionCallbacks{nullptr, nullptr};
 std::atomic<CtrlHandler> notificationHandler{nullptr};
 
 // Read by restoreTerminal, which may run inside a signal handler.
@@ -249,7 +249,7 @@ void catchFatalSignals() {
 
 }  // namespace
 
-void startSession(int inFd, int outFd, SessionCallbacks callbacks) {
+void startSession(int inFd, int outFd, LinkCallbacks callbacks) {
     inputFd = inFd;
     outputFd = outFd;
     sessionCallbacks = callbacks;

@@ -9,21 +9,14 @@
 #include <cstdint>
 
 #include "console/platform/platform.h"
+#include "console/platform/terminal/terminal_link.h"
 
 namespace platform::terminal {
-
-// What the signal thread asks of the program's own thread.
-struct SessionCallbacks {
-    // The program was stopped and has been continued: redraw the screen.
-    void (*resumed)();
-    // The terminal's size changed.
-    void (*resized)();
-};
 
 // Blocks the notification signals in the calling thread (before any other
 // thread exists) and starts the thread that receives them; installs the
 // handlers for crash signals.
-void startSession(int inputFd, int outputFd, SessionCallbacks callbacks);
+void startSession(int inputFd, int outputFd, LinkCallbacks callbacks);
 
 // The mode the line editor needs on the input terminal: bytes as they come,
 // no echo, the interrupt keys kept when `interruptKeys`. The first call
@@ -35,7 +28,6 @@ bool interruptKeysOn();
 // the first time, it first asks how the terminal has the Alt mode (1036).
 void setKeyReporting();
 // The terminal's answer: the Alt mode as it was found, to be put back.
-enum class AltMode { Unknown, On, Off };
 void noteAltModeFound(AltMode mode);
 void noteCursorHidden(bool hidden);
 // Where the terminal's cursor was left: not at the start of a line.
