@@ -243,6 +243,8 @@ TEST_F(NumberInputTest, UnicodeAnswersAreReadAsTheirCharacters) {
             EXPECT_EQ(fields(encoded(little), readLimit), expected) << little << readLimit;
 }
 
+// (A test of the program's end needs a process of its own: not in a page.)
+#if GTEST_HAS_DEATH_TEST
 // A read that fails is no end of the answers: one line with the reason,
 // status 2.
 TEST_F(NumberInputTest, AReadErrorEndsTheProgramWithItsReason) {
@@ -259,6 +261,7 @@ TEST_F(NumberInputTest, AReadErrorEndsTheProgramWithItsReason) {
         },
         ::testing::ExitedWithCode(2), "^Errore di lettura dell'ingresso: Is a directory\n$");
 }
+#endif
 
 TEST_F(NumberInputTest, RunningOutIsARequestThatFindsNothingLeft) {
     struct {

@@ -199,6 +199,8 @@ TEST_F(WriterTest, PlainBytesGoOutInLargeBlocks) {
     EXPECT_EQ(con.rawOutput.size(), 1000000u);
 }
 
+// (A test of the program's end needs a process of its own: not in a page.)
+#if GTEST_HAS_DEATH_TEST
 TEST_F(WriterTest, AFailedPlainWriteEndsTheProgram) {
     con.outputIsConsole = false;
     con.echoStandardError = true;
@@ -208,6 +210,7 @@ TEST_F(WriterTest, AFailedPlainWriteEndsTheProgram) {
     EXPECT_EXIT(flushPlain(), ::testing::ExitedWithCode(2),
                 "^Errore di scrittura dell'uscita: No space left on device\n$");
 }
+#endif
 
 TEST_F(WriterTest, ABufferSmallerThanTheRegionScrollsWithinIt) {
     printRegion();  // rows 1..4

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
+
+#include "console/platform/terminal/vt_sequences.h"
 
 namespace platform::terminal {
 
@@ -30,19 +33,12 @@ volatile sig_atomic_t keyReportingSet = 0;
 volatile sig_atomic_t altModeFound = int(AltMode::Unknown);
 bool altModeAsked = false;
 
-// How the terminal reports keys while the program runs: "ESC =" (DECKPAM),
-// the application keypad, in which keypad keys send sequences of their own
-// (so that Alt with keypad digits can be told from the digit keys); and
-// "CSI ? 1036 h", xterm's metaSendsEscape: Alt with a key as ESC and the key,
-// instead of the key's character with its eighth bit set. The first time,
-// "CSI ? 1036 $ p" (DECRQM) asks first how the terminal has mode 1036.
-constexpr char kAltModeQuery[] = "\x1b[?1036$p";
-constexpr char kKeyReportingOn[] = "\x1b=\x1b[?1036h";
-// The numeric keypad again, "ESC >" (DECKPNM); mode 1036 is switched off,
-// "CSI ? 1036 l", only where the terminal said it had it off: one that did
-// not say keeps it on, as most have it.
-constexpr char kNumericKeypad[] = "\x1b>";
-constexpr char kAltModeOff[] = "\x1b[?1036l";
+// How the terminal reports keys while the program runs (vt_sequences.h):
+// the application keypad and mode 1036, asked for first the first time.
+// Mode 1036 is switched off at the end only where the terminal said it had
+// it off: one that did not say keeps it on, as most have it.
+// One write for both (made before main, never while a signal is handled).
+const std::string kKeyReportingOn = std::string(vt::kApplicationKeypad) + vt::kAltModeOn;
 
 // Once the program has begun to put the terminal back for its end, nothing
 // takes it back to the editor's mode: a resume that is under way is waited
@@ -143,7 +139,7 @@ void resume() {
     resuming.store(true);
     if (!ending.load() && inForeground()) {
         if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
-        if (keyReportingSet) writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
+        if (keyReportingSet) writeAll(kKeyReportingOn.data(), kKeyReportingOn.size());
         if (sessionCallbacks.resumed) sessionCallbacks.resumed();
     }
     resuming.store(false);
@@ -283,9 +279,9 @@ bool enterKeyMode(bool interruptKeys) {
 bool interruptKeysOn() { return !modeChanged || (keyMode.c_lflag & ISIG); }
 
 void setKeyReporting() {
-    if (!altModeAsked) writeAll(kAltModeQuery, sizeof kAltModeQuery - 1);
+    if (!altModeAsked) writeAll(vt::kAltModeQuery, sizeof vt::kAltModeQuery - 1);
     altModeAsked = true;
-    writeAll(kKeyReportingOn, sizeof kKeyReportingOn - 1);
+    writeAll(kKeyReportingOn.data(), kKeyReportingOn.size());
     keyReportingSet = 1;
 }
 
@@ -303,10 +299,10 @@ void restoreTerminal() {
     if (!inForeground()) return;
     if (modeChanged) tcsetattr(inputFd, TCSANOW, &foundMode);
     // "ESC [ ? 25 h" shows the cursor (DECTCEM).
-    if (cursorHidden) writeAll("\x1b[?25h", 6);
+    if (cursorHidden) writeAll(vt::kShowCursor, sizeof vt::kShowCursor - 1);
     if (!keyReportingSet) return;
-    writeAll(kNumericKeypad, sizeof kNumericKeypad - 1);
-    if (altModeFound == int(AltMode::Off)) writeAll(kAltModeOff, sizeof kAltModeOff - 1);
+    writeAll(vt::kNumericKeypad, sizeof vt::kNumericKeypad - 1);
+    if (altModeFound == int(AltMode::Off)) writeAll(vt::kAltModeOff, sizeof vt::kAltModeOff - 1);
 }
 
 void restoreTerminalForEnd() {

@@ -1,0 +1,48 @@
+// The page's side of the link (an emscripten JS library): each import of
+// page_link.cpp asks Module.link, the object the host gives the module:
+//   streams()            {inputIsTerminal, outputIsTerminal}
+//   columns(), rows()    the terminal's size
+//   write(bytes)         bytes to the terminal (a Uint8Array)
+//   take(max)            what the terminal sent, without waiting: a
+//                        Uint8Array (empty: nothing yet), null once it ended
+//   wait(ms)             a promise: a key, a resize, or ms passed (-1: none)
+//   writeFile(bytes)     standard output where it is not the terminal: the
+//                        count written, or -1
+//   readFile(max)        standard input where it is not the terminal: a
+//                        Uint8Array (empty at its end), or null on failure
+//   writeError(bytes)    a line for standard error
+//   useAsInput(path)     standard input from the answers file `path`: ""
+//                        when it is so, otherwise the reason
+mergeInto(LibraryManager.library, {
+  page_link_streams: function() {
+    var streams = Module.link.streams();
+    return (streams.inputIsTerminal ? 1 : 0) | (streams.outputIsTerminal ? 2 : 0);
+  },
+  page_link_columns: function() { return Module.link.columns(); },
+  page_link_rows: function() { return Module.link.rows(); },
+  page_link_write: function(bytes, count) {
+    Module.link.write(HEAPU8.slice(bytes, bytes + count));
+  },
+  page_link_take: function(bytes, count) {
+    var taken = Module.link.take(count);
+    if (taken === null) return -1;
+    HEAPU8.set(taken, bytes);
+    return taken.length;
+  },
+  page_link_write_file: function(bytes, count) {
+    return Module.link.writeFile(HEAPU8.slice(bytes, bytes + count));
+  },
+  page_link_read_file: function(bytes, count) {
+    var read = Module.link.readFile(count);
+    if (read === null) return -1;
+    HEAPU8.set(read, bytes);
+    return read.length;
+  },
+  page_link_write_error: function(bytes, count) {
+    Module.link.writeError(HEAPU8.slice(bytes, bytes + count));
+  },
+  page_link_use_as_input: function(path, reason, size) {
+    var text = Module.link.useAsInput(UTF8ToString(path));
+    return text === '' ? 0 : stringToUTF8(text, reason, size);
+  },
+});
