@@ -11,3 +11,18 @@ target_link_options(dissabbiatore PRIVATE
   -sEXIT_RUNTIME=1 -sMODULARIZE=1 -sEXPORT_NAME=createDissabbiatore -sSINGLE_FILE=1 -sFORCE_FILESYSTEM=1
   -sEXPORTED_RUNTIME_METHODS=FS)
 set_target_properties(dissabbiatore PROPERTIES LINK_DEPENDS ${web_dir}/page_link.js)
+
+# The widget from npm, at the versions of the lock file.
+find_program(NPM npm REQUIRED)
+set(npm_dir ${PROJECT_BINARY_DIR}/npm)
+add_custom_command(OUTPUT ${npm_dir}/node_modules/.package-lock.json
+  COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/package.json ${web_dir}/package-lock.json ${npm_dir}
+  COMMAND ${NPM} ci --prefix ${npm_dir} --ignore-scripts --no-audit --no-fund --loglevel=error
+  DEPENDS ${web_dir}/package.json ${web_dir}/package-lock.json VERBATIM)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/dissabbiatore.html
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web_dir}/page.html -DNPM=${npm_dir}/node_modules
+          -DMODULE=$<TARGET_FILE:dissabbiatore> -DPAGE=${web_dir}/page.js
+          -DOUTPUT=${PROJECT_BINARY_DIR}/dissabbiatore.html -P ${PROJECT_SOURCE_DIR}/cmake/web_page.cmake
+  DEPENDS dissabbiatore ${web_dir}/page.html ${web_dir}/page.js ${PROJECT_SOURCE_DIR}/cmake/web_page.cmake
+          ${npm_dir}/node_modules/.package-lock.json VERBATIM)
+add_custom_target(page ALL DEPENDS ${PROJECT_BINARY_DIR}/dissabbiatore.html)

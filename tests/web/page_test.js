@@ -1,0 +1,268 @@
+// The page in headless Chromium, opened from disk with the network cut
+// off: the tmux scenarios' twins, against the same expected screens.
+//   node tests/web/page_test.js build-web/dissabbiatore.html [ONLY]
+// (NODE_PATH: the node_modules with puppeteer-core; CHROMIUM: the browser,
+// /usr/bin/chromium by default). The screen is the widget's viewport, as
+// tmux's capture-pane gives it: rows without their trailing blanks, blank
+// rows at the end dropped.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const page_file = path.resolve(process.argv[2]);
+const only = process.argv[3];
+const here = __dirname;
+const screens = path.join(here, '..', 'tmux', 'screens');
+const golden = path.join(here, '..', 'golden');
+
+let passed = 0, failed = 0;
+function fail(name, text) {
+  failed += 1;
+  console.log(`FAILED: ${name}: ${text}`);
+}
+
+async function open(browser, columns, rows) {
+  const page = await browser.newPage();
+  const requests = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const url = request.url();
+    if (url.startsWith('data:') || url.startsWith('blob:') || url === `file://${page_file}` ||
+        url.startsWith(`file://${page_file}?`)) {
+      request.continue();
+    } else {
+      requests.push(url);
+      request.abort();
+    }
+  });
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  const query = columns ? `?columns=${columns}&rows=${rows}` : '';
+  await page.goto(`file://${page_file}${query}`);
+  page.requests = requests;
+  page.errors = errors;
+  return page;
+}
+
+// The visible screen, as tmux captures it.
+function screen(page) {
+  return page.evaluate(() => {
+    const buffer = window.dissabbiatore.term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < window.dissabbiatore.term.rows; ++y) {
+      const line = buffer.getLine(buffer.viewportY + y);
+      lines.push(line ? line.translateToString(true).replace(/ +$/, '') : '');
+    }
+    while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+    return lines.join('\n');
+  });
+}
+// Every row the terminal holds, history included.
+function transcript(page) {
+  return page.evaluate(() => {
+    const buffer = window.dissabbiatore.term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < buffer.length; ++y) lines.push(buffer.getLine(y).translateToString(true).replace(/ +$/, ''));
+    while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+    return lines.join('\n');
+  });
+}
+const state = (page) => page.evaluate(() => ({...window.dissabbiatore.state}));
+
+// Polls until `test(screen)` holds, for up to 10 s; the last screen.
+async function waitScreen(page, test) {
+  const start = Date.now();
+  let shown = '';
+  while (Date.now() - start < 10000) {
+    shown = await screen(page);
+    if (test(shown)) return {ok: true, shown};
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return {ok: false, shown};
+}
+const waitText = (page, text) => waitScreen(page, (shown) => shown.includes(text));
+async function waitEnd(page, limit = 10000) {
+  const start = Date.now();
+  while (Date.now() - start < limit) {
+    const now = await state(page);
+    if (now.status !== null) return now.status;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return null;
+}
+async function answer(page, text) {
+  if (text) await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+// A keypad key as a keyboard with NumLock on sends it.
+async function keypad(page, digit) {
+  const client = await page.target().createCDPSession();
+  const key = {key: digit, code: `Numpad${digit}`, windowsVirtualKeyCode: 96 + Number(digit), location: 3};
+  await client.send('Input.dispatchKeyEvent', {type: 'keyDown', text: digit, ...key});
+  await client.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+}
+
+const workedAnswers = ['150', '0.3', '0.5', '0.5', '1.3', '0.7', '0.45', '26', '', '', ''];
+
+// The whole dialogue, screen by screen, against tmux's screens/NAME/NN.txt;
+// after the last key the page adds its own line where the shell shows its
+// prompt.
+async function dialogueScreens(browser, name, columns, rows) {
+  const page = await open(browser, columns, rows);
+  for (let step = 0; step <= workedAnswers.length; ++step) {
+    let expected = fs.readFileSync(path.join(screens, name, `${String(step).padStart(2, '0')}.txt`), 'utf8')
+                       .replace(/\n+$/, '');
+    const last = step === workedAnswers.length;
+    if (last) expected = expected.replace(/\n\$$/, '');
+    const seen = await waitScreen(page, (shown) => last ? shown.startsWith(expected) : shown === expected);
+    if (!seen.ok) return fail(name, `screen ${step} differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
+    if (!last) await answer(page, workedAnswers[step]);
+  }
+  const status = await waitEnd(page);
+  if (status !== 0) return fail(name, `status ${status}`);
+  // The report is the one that -r writes for the same answers.
+  const report = Buffer.from(await page.evaluate(() => window.dissabbiatore.report()));
+  if (!report.equals(fs.readFileSync(path.join(golden, 'worked_example.report'))))
+    return fail(name, 'the report differs from worked_example.report');
+  // The history holds the three screens.
+  const whole = await transcript(page);
+  for (const row of ['Programma per la verifica di un dissabbiatore longitudinale ideale',
+                     ' 2.041453      0.08741221    39.33549      2.043154',
+                     'La lunghezza totale del dissabbiatore Ltot=L+H e\' quindi 3.253498 m']) {
+    if (columns === 80 && !whole.includes(row)) return fail(name, `the history has no row '${row}'`);
+  }
+  if (page.requests.length > 0) return fail(name, `requests to other addresses: ${page.requests.join(' ')}`);
+  if (page.errors.length > 0) return fail(name, `errors: ${page.errors.join(' ')}`);
+  await page.close();
+  passed += 1;
+}
+
+// The tmux scenario's edits on a narrow terminal, then Ctrl+C.
+async function editingNarrow(browser) {
+  const page = await open(browser, 30, 14);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('editing', 'no prompt');
+  await page.keyboard.type('999');
+  if (!(await waitText(page, '=? 9')).ok) return fail('editing', 'no echo');
+  await page.keyboard.press('Escape');
+  if (!(await waitScreen(page, (shown) => !shown.includes('=? 9'))).ok) return fail('editing', 'Esc did not empty the line');
+  await page.keyboard.type('170');
+  for (const key of ['ArrowLeft', 'ArrowLeft', 'Delete']) await page.keyboard.press(key);
+  await page.keyboard.type('5');
+  for (const key of ['Home', 'Tab', 'End', 'Tab', 'Tab', 'Tab']) await page.keyboard.press(key);
+  await page.keyboard.type('7');
+  for (const key of ['ArrowUp', 'ArrowDown', 'Backspace']) await page.keyboard.press(key);
+  await page.keyboard.type('è');
+  for (const key of ['ArrowLeft', 'ArrowRight', 'Backspace']) await page.keyboard.press(key);
+  const expected = fs.readFileSync(path.join(screens, 'narrow_edited.txt'), 'utf8').replace(/\n+$/, '');
+  const seen = await waitScreen(page, (shown) => shown === expected);
+  if (!seen.ok) return fail('editing', `the screen differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
+  await page.keyboard.press('Enter');
+  for (const text of ['0.3', '0.5', '0.5']) await answer(page, text);
+  if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('editing', 'the answer is not 150');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Control');
+  const status = await waitEnd(page);
+  if (status !== 130) return fail('editing', `Ctrl+C gave status ${status}, not 130`);
+  await page.close();
+  passed += 1;
+}
+
+// The widget's editing keys, and the keypad's digits: "50", Home, "1", End,
+// "9", Backspace, Left, Left, Delete, "5" gives 150, as "1", "5", "0" on the
+// keypad does; Ctrl+\ ends with 131.
+async function keys(browser) {
+  const page = await open(browser, 80, 25);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('keys', 'no prompt');
+  await page.keyboard.type('50');
+  await page.keyboard.press('Home');
+  await page.keyboard.type('1');
+  await page.keyboard.press('End');
+  await page.keyboard.type('9');
+  for (const key of ['Backspace', 'ArrowLeft', 'ArrowLeft', 'Delete']) await page.keyboard.press(key);
+  await page.keyboard.type('5');
+  await page.keyboard.press('Enter');
+  if (!(await waitText(page, 'Q[l/s]=? 150')).ok) return fail('keys', 'the editing keys did not give 150');
+  for (const digit of ['0', '3']) await keypad(page, digit);
+  if (!(await waitText(page, 'u[m/s]=? 03')).ok) return fail('keys', 'the keypad digits did not type');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Backslash');
+  await page.keyboard.up('Control');
+  const status = await waitEnd(page);
+  if (status !== 131) return fail('keys', `Ctrl+\\ gave status ${status}, not 131`);
+  await page.close();
+  passed += 1;
+}
+
+// A resize while an answer is typed, as in tmux: after a narrowing the
+// answer shows whole on the row after the cut prompt, and the keys typed
+// next land after it.
+async function resize(browser) {
+  const page = await open(browser, 80, 25);
+  const row = (text) => waitScreen(page, (shown) => shown.split('\n').includes(text));
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('resize', 'no prompt');
+  await answer(page, '150');
+  if (!(await waitText(page, 'u[m/s]=?')).ok) return fail('resize', 'no second prompt');
+  await page.evaluate(() => window.dissabbiatore.term.resize(40, 10));
+  await page.keyboard.type('0.3');
+  const narrow = await row('0.3');
+  if (!narrow.ok) return fail('resize', `the answer is not on a row of its own:\n${narrow.shown}`);
+  await page.keyboard.press('Enter');
+  for (const text of ['0.5', '0.5']) await answer(page, text);
+  if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('resize', 'the answers are not 150 and 0.3');
+  const shown = await screen(page);
+  if (!shown.split('\n').every((line) => line.length <= 40)) return fail('resize', `a row is wider than 40:\n${shown}`);
+  await page.close();
+  passed += 1;
+}
+
+// The slowest computation, from an answers file opened on the page: the
+// transcript has the x86-64 build's bytes.
+async function answersFile(browser, folder, name) {
+  const page = await open(browser, 80, 25);
+  const input = await page.$('#answers');
+  await input.uploadFile(path.join(folder, `${name}.in`));
+  const start = Date.now();
+  const status = await waitEnd(page, 120000);
+  const expectedStatus = fs.existsSync(path.join(folder, `${name}.status`))
+                             ? Number(fs.readFileSync(path.join(folder, `${name}.status`), 'utf8')) : 0;
+  if (status !== expectedStatus) return fail(name, `status ${status}, not ${expectedStatus}`);
+  const bytes = Buffer.from(await page.evaluate(() => window.dissabbiatore.transcript()));
+  if (!bytes.equals(fs.readFileSync(path.join(folder, `${name}.out`)))) return fail(name, 'the transcript differs');
+  console.log(`${name} from an answers file: ${Date.now() - start} ms in the page`);
+  await page.close();
+  passed += 1;
+}
+
+(async () => {
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: 'new',
+    args: ['--no-sandbox', '--disable-gpu'],
+  });
+  try {
+    const scenarios = {
+      worked_example_80x25: () => dialogueScreens(browser, 'worked_example_80x25', 80, 25),
+      worked_example_50x16: () => dialogueScreens(browser, 'worked_example_50x16', 50, 16),
+      editing: () => editingNarrow(browser),
+      keys: () => keys(browser),
+      resize: () => resize(browser),
+      worked_example_file: () => answersFile(browser, golden, 'worked_example'),
+      // The slowest computation: 26 million passes of the length's walk.
+      length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor'),
+    };
+    for (const [name, run] of Object.entries(scenarios)) {
+      if (only && only !== name) continue;
+      try {
+        await run();
+      } catch (error) {
+        fail(name, String(error));
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  console.log(`page tests: ${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+})();
