@@ -217,6 +217,33 @@ async function resize(browser) {
   passed += 1;
 }
 
+// Without a size asked for, the terminal fills the window and follows it;
+// the page says what the program is under it.
+async function fitted(browser) {
+  const page = await open(browser);
+  await page.setViewport({width: 1000, height: 700});
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('fitted', 'no prompt');
+  const size = () => page.evaluate(() => [window.dissabbiatore.term.cols, window.dissabbiatore.term.rows]);
+  const [columns, rows] = await size();
+  await page.setViewport({width: 600, height: 400});
+  const start = Date.now();
+  let now = await size();
+  while (now[0] >= columns && Date.now() - start < 5000) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    now = await size();
+  }
+  if (!(now[0] < columns && now[1] < rows)) return fail('fitted', `${columns}x${rows}, then ${now.join('x')}`);
+  const narrow = await waitScreen(page, (shown) => shown.split('\n').every((row) => row.length <= now[0]) &&
+                                                   shown.includes('Q[l/s]=?'));
+  if (!narrow.ok) return fail('fitted', `the screen did not follow the window:\n${narrow.shown}`);
+  const about = await page.$eval('#about', (element) => element.textContent);
+  if (!about.includes('dissabbiatore') || !about.includes('README.md')) return fail('fitted', `the line under it: ${about}`);
+  const title = await page.title();
+  if (!title.startsWith('dissabbiatore')) return fail('fitted', `the title: ${title}`);
+  await page.close();
+  passed += 1;
+}
+
 // The slowest computation, from an answers file opened on the page: the
 // transcript has the x86-64 build's bytes.
 async function answersFile(browser, folder, name) {
@@ -248,6 +275,7 @@ async function answersFile(browser, folder, name) {
       editing: () => editingNarrow(browser),
       keys: () => keys(browser),
       resize: () => resize(browser),
+      fitted: () => fitted(browser),
       worked_example_file: () => answersFile(browser, golden, 'worked_example'),
       // The slowest computation: 26 million passes of the length's walk.
       length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor'),
