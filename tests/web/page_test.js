@@ -125,10 +125,14 @@ async function dialogueScreens(browser, name, columns, rows) {
   const report = Buffer.from(await page.evaluate(() => window.dissabbiatore.report()));
   if (!report.equals(fs.readFileSync(path.join(golden, 'worked_example.report'))))
     return fail(name, 'the report differs from worked_example.report');
-  // The history holds the three screens.
-  const whole = await transcript(page);
-  for (const row of ['Programma per la verifica di un dissabbiatore longitudinale ideale',
+  // The history holds every screen: the rows tmux's history scenario
+  // looks for, each a whole row.
+  const whole = (await transcript(page)).split('\n');
+  for (const row of ['Portata in ingresso Q[l/s]=? 150',
+                     'Diametro particella da considerare (0.4-0.5 mm), D[mm]? 0.45',
                      ' 2.041453      0.08741221    39.33549      2.043154',
+                     'CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE',
+                     'W= 0.08741221 m/s           U= 0.3 m/s    V= 0.04637253 m/s',
                      'La lunghezza totale del dissabbiatore Ltot=L+H e\' quindi 3.253498 m']) {
     if (columns === 80 && !whole.includes(row)) return fail(name, `the history has no row '${row}'`);
   }
