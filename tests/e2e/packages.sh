@@ -49,6 +49,17 @@ for page in "$source_dir/man/dissabbiatore.1" "$source_dir/man/it/dissabbiatore.
     [ -z "$output" ] || fail "lint of $page: $output"
 done
 echo "groff -ww and mandoc -T lint: nothing to say"
+# Every option that --help names is in both pages.
+dpkg-deb -x "$amd64" "$work/unpacked"
+options=$("$work/unpacked/usr/bin/dissabbiatore" --help | grep -oE '^  +(-[A-Za-z], )?--?[a-z]+' | grep -oE -- '--?[A-Za-z][a-z]*')
+[ -n "$options" ] || fail "no option found in --help"
+for page in "$source_dir/man/dissabbiatore.1" "$source_dir/man/it/dissabbiatore.1"; do
+    shown=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
+    for option in $options; do
+        grep -qF -- "$option" <<<"$shown" || fail "$page does not name $option, which --help names"
+    done
+done
+echo "both pages name every option of --help:" $options
 
 # The program at PROGRAM (a command, words allowed) against the golden
 # transcript of the worked example, and its --version.
