@@ -169,6 +169,7 @@ async function editingNarrow(browser) {
   await page.keyboard.up('Control');
   const status = await waitEnd(page);
   if (status !== 130) return fail('editing', `Ctrl+C gave status ${status}, not 130`);
+  if (page.errors.length > 0) return fail('editing', `errors: ${page.errors.join(' ')}`);
   await page.close();
   passed += 1;
 }
@@ -195,6 +196,7 @@ async function keys(browser) {
   await page.keyboard.up('Control');
   const status = await waitEnd(page);
   if (status !== 131) return fail('keys', `Ctrl+\\ gave status ${status}, not 131`);
+  if (page.errors.length > 0) return fail('keys', `errors: ${page.errors.join(' ')}`);
   await page.close();
   passed += 1;
 }
