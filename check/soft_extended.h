@@ -257,18 +257,23 @@ HOT SoftExtended multiplyUnpacked(bool negative, const Unpacked& x, const Unpack
 // reciprocal, as Moeller and Granlund divide by an invariant integer: two
 // multiplications and a correction; the reciprocal of the last two
 // divisors is kept, since a formula's divisors repeat over a loop.
-HOT uint64_t reciprocal(uint64_t d) {
-    struct Entry {
-        uint64_t divisor = 0, reciprocal = 0;
-    };
-    static thread_local Entry kept[2];
-    static thread_local int next = 0;
-    for (const Entry& e : kept)
-        if (e.divisor == d) return e.reciprocal;
+struct KeptReciprocal {
+    uint64_t divisor = 0, reciprocal = 0;
+};
+inline thread_local KeptReciprocal keptReciprocals[2];
+inline thread_local int nextKept = 0;
+
+COLD uint64_t newReciprocal(uint64_t d) {
     const uint64_t v = uint64_t(((Wide(~d) << 64) | ~uint64_t(0)) / d);  // (2^128 - 1) / d - 2^64
-    kept[next] = Entry{d, v};
-    next ^= 1;
+    keptReciprocals[nextKept] = KeptReciprocal{d, v};
+    nextKept ^= 1;
     return v;
+}
+
+HOT uint64_t reciprocal(uint64_t d) {
+    for (const KeptReciprocal& e : keptReciprocals)
+        if (e.divisor == d) return e.reciprocal;
+    return newReciprocal(d);
 }
 
 HOT uint64_t divide(uint64_t high, uint64_t low, uint64_t d, uint64_t& remainder) {
