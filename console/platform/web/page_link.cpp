@@ -113,10 +113,11 @@ void PageLink::restoreForEnd() {
     if (keyReportingSet_) write(terminal::vt::kNumericKeypad, sizeof terminal::vt::kNumericKeypad - 1);
 }
 
+// As on a terminal the handler sees the notification first; whether it
+// took it or not, the end has the signal's status.
 void PageLink::endByNotification(uint32_t ctrlType, int status) {
-    const bool handled = handler_ != nullptr && handler_(ctrlType);
+    if (handler_ != nullptr) handler_(ctrlType);
     restoreForEnd();
-    (void)handled;  // the handler's own exit status, or the signal's, is the same here
     std::exit(status);
 }
 
