@@ -4,9 +4,11 @@
 // character/attribute cells, a window onto it, a cursor, an input event
 // queue) and keeps its shape. Three backends implement it:
 //   - WindowsConsole (windows/): each member straight to the console call;
-//   - TerminalConsole (terminal/): a VT terminal driven with termios and escape
-//     sequences; when a standard stream is not a terminal it reports "not a
-//     console" for it, exactly as the console calls fail on a redirected handle;
+//   - TerminalConsole (terminal/): a VT terminal driven with escape sequences,
+//     through a link: the process's terminal (termios, signals) or, in a
+//     browser page, its terminal widget (web/); when a standard stream is not
+//     a terminal it reports "not a console" for it, exactly as the console
+//     calls fail on a redirected handle;
 //   - MemoryConsole (memory_console.h): an in-memory screen buffer on which the
 //     tests see exactly what lands where.
 //
