@@ -312,10 +312,22 @@ HOT SoftExtended divideUnpacked(bool negative, const Unpacked& x, const Unpacked
     const uint64_t quotient = larger ? divide(x.significand >> 1, x.significand << 63, y.significand, remainder)
                                      : divide(x.significand, 0, y.significand, remainder);
     const uint64_t other = y.significand - remainder;
-    const uint64_t below = uint64_t(remainder >= other) << 63 | uint64_t(remainder != 0 && remainder != other);
     // The quotient's top bit is set.
-    return roundedFrom(negative, x.exponent - y.exponent - (larger ? 0 : 1) + kBias, Wide(quotient) << 64 | below,
-                       false);
+    int biased = x.exponent - y.exponent - (larger ? 0 : 1) + kBias;
+    if (biased < 1) [[unlikely]] {
+        const uint64_t below = uint64_t(remainder >= other) << 63 | uint64_t(remainder != 0 && remainder != other);
+        return roundedSubnormal(negative, biased, Wide(quotient) << 64 | below, false);
+    }
+    // A quotient of two significands never lies halfway between two
+    // numbers: it rounds up exactly when the rest is above a half.
+    uint64_t significand = quotient + (remainder > other);
+    if (significand == 0) {
+        significand = kIntegerBit;
+        ++biased;
+    }
+    if (biased >= kMaxExponent) [[unlikely]]
+        return infinity(negative);
+    return SoftExtended::fromBits(uint16_t((negative ? kSign : 0) | biased), significand);
 }
 
 COLD SoftExtended divideOthers(SoftExtended a, SoftExtended b) {
