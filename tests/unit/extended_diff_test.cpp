@@ -92,6 +92,10 @@ public:
             b = fewBits(32 + pick(2), pick(200) - 100);
             break;
         case '/': {  // a = b x c, then a moved by one unit in the last place
+            if (pick(2) == 0) {
+                nearHalfQuotient(e, a, b);
+                break;
+            }
             Bits c = fewBits(32, e), d = fewBits(32, pick(40) - 20);
             long double product = native(c) * native(d);
             a = bitsOf(product);
@@ -107,6 +111,35 @@ public:
             break;
         }
         }
+    }
+    // Significands x < y whose quotient x 2^64 / y lies as close to halfway
+    // between two integers as a quotient can: a remainder of (y - 1) / 2
+    // or (y + 1) / 2, y odd, or next to them; in the normal range and on
+    // the subnormal grid.
+    void nearHalfQuotient(int exponent, Bits& a, Bits& b) {
+        using Wide = unsigned __int128;
+        for (;;) {
+            const uint64_t y = rng_() | (uint64_t(1) << 63) | 1;
+            const uint64_t remainder = y / 2 + uint64_t(pick(4)) - 1;  // (y - 1) / 2 - 1 ... (y + 1) / 2 + 1
+            // x = remainder / 2^64 (mod y): 2^64 is y's complement modulo y.
+            const uint64_t x = uint64_t(Wide(remainder) * inverse(uint64_t(0) - y, y) % y);
+            if (!(x >> 63)) continue;
+            // Now and then the quotient falls onto the subnormal grid.
+            const bool tiny = pick(4) == 0;
+            const int eb = tiny ? 16000 + pick(300) : pick(40) - 20;
+            a = compose(pick(2), tiny ? eb - 16383 - pick(64) : exponent, x);
+            b = compose(pick(2), eb, y);
+            return;
+        }
+    }
+    // The inverse of t modulo an odd m, by Euclid.
+    static uint64_t inverse(uint64_t t, uint64_t m) {
+        __int128 r0 = m, r1 = t % m, s0 = 0, s1 = 1;
+        while (r1 != 0) {
+            const __int128 q = r0 / r1, r2 = r0 - q * r1, s2 = s0 - q * s1;
+            r0 = r1, r1 = r2, s0 = s1, s1 = s2;
+        }
+        return uint64_t(s0 < 0 ? s0 + m : s0);
     }
     void remember(Bits result) { pool_[pick(kPool)] = result; }
     int pick(int n) { return int(rng_() % uint64_t(n)); }
