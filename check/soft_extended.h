@@ -71,6 +71,13 @@ HOT bool isNormal(SoftExtended x) {
     return uint16_t(field(x) - 1) < kMaxExponent - 1 && (x.significand() & kIntegerBit);
 }
 HOT bool bothNormal(SoftExtended a, SoftExtended b) { return isNormal(a) && isNormal(b); }
+// A number normal by construction (a widened normal single or double),
+// said to the compiler, so that the operation that takes it next has
+// nothing to check.
+HOT SoftExtended knownNormal(SoftExtended x) {
+    if (!isNormal(x)) __builtin_unreachable();
+    return x;
+}
 HOT bool isNan(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) != 0; }
 HOT bool isInfinite(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) == 0; }
 HOT bool isZero(SoftExtended x) { return field(x) == 0 && x.significand() == 0; }
@@ -399,8 +406,8 @@ HOT SoftExtended widen(Bits bits) {
         return widenOthers<Format>(bits);
     // The fraction moved to the top, where the integer bit covers the
     // exponent's last bit and the rest falls off.
-    return SoftExtended::fromBits(uint16_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
-                                  kIntegerBit | uint64_t(bits) << (63 - kFractionBits));
+    return knownNormal(SoftExtended::fromBits(uint16_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
+                                              kIntegerBit | uint64_t(bits) << (63 - kFractionBits)));
 }
 
 // To 24 bits, to nearest with ties to even, onto the single's subnormal
