@@ -95,6 +95,11 @@ async function answer(page, text) {
   if (text) await page.keyboard.type(text);
   await page.keyboard.press('Enter');
 }
+async function control(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
 // A keypad key as a keyboard with NumLock on sends it.
 async function keypad(page, digit) {
   const client = await page.target().createCDPSession();
@@ -164,9 +169,7 @@ async function editingNarrow(browser) {
   await page.keyboard.press('Enter');
   for (const text of ['0.3', '0.5', '0.5']) await answer(page, text);
   if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('editing', 'the answer is not 150');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
+  await control(page, 'KeyC');
   const status = await waitEnd(page);
   if (status !== 130) return fail('editing', `Ctrl+C gave status ${status}, not 130`);
   if (page.errors.length > 0) return fail('editing', `errors: ${page.errors.join(' ')}`);
@@ -191,9 +194,7 @@ async function keys(browser) {
   if (!(await waitText(page, 'Q[l/s]=? 150')).ok) return fail('keys', 'the editing keys did not give 150');
   for (const digit of ['0', '3']) await keypad(page, digit);
   if (!(await waitText(page, 'u[m/s]=? 03')).ok) return fail('keys', 'the keypad digits did not type');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('Backslash');
-  await page.keyboard.up('Control');
+  await control(page, 'Backslash');
   const status = await waitEnd(page);
   if (status !== 131) return fail('keys', `Ctrl+\\ gave status ${status}, not 131`);
   if (page.errors.length > 0) return fail('keys', `errors: ${page.errors.join(' ')}`);
@@ -219,6 +220,23 @@ async function resize(browser) {
   if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('resize', 'the answers are not 150 and 0.3');
   const shown = await screen(page);
   if (!shown.split('\n').every((line) => line.length <= 40)) return fail('resize', `a row is wider than 40:\n${shown}`);
+  await page.close();
+  passed += 1;
+}
+
+// A paste of 200 000 characters is one answer, taken whole: "150" and
+// blanks.
+async function longPaste(browser) {
+  const page = await open(browser, 80, 25);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('paste', 'no prompt');
+  await page.evaluate(() => window.dissabbiatore.term.paste('150' + ' '.repeat(199997)));
+  await page.keyboard.press('Enter');
+  for (const text of ['0.3', '0.5', '0.5']) await answer(page, text);
+  const start = Date.now();
+  let seen = {ok: false};
+  while (!seen.ok && Date.now() - start < 60000) seen = await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s');
+  if (!seen.ok) return fail('paste', `the answer is not 150:\n${seen.shown}`);
+  if (page.errors.length > 0) return fail('paste', `errors: ${page.errors.join(' ')}`);
   await page.close();
   passed += 1;
 }
@@ -252,10 +270,19 @@ async function fitted(browser) {
 
 // The slowest computation, from an answers file opened on the page: the
 // transcript has the x86-64 build's bytes.
-async function answersFile(browser, folder, name) {
+// The file comes through the page's button, or dropped on the page.
+async function answersFile(browser, folder, name, how) {
   const page = await open(browser, 80, 25);
-  const input = await page.$('#answers');
-  await input.uploadFile(path.join(folder, `${name}.in`));
+  const file = path.join(folder, `${name}.in`);
+  if (how === 'drop') {
+    await page.evaluate((bytes) => {
+      const dropped = new DataTransfer();
+      dropped.items.add(new File([new Uint8Array(bytes)], 'risposte.txt'));
+      document.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+    }, Array.from(fs.readFileSync(file)));
+  } else {
+    await (await page.$('#answers')).uploadFile(file);
+  }
   const start = Date.now();
   const status = await waitEnd(page, 120000);
   const expectedStatus = fs.existsSync(path.join(folder, `${name}.status`))
@@ -263,7 +290,7 @@ async function answersFile(browser, folder, name) {
   if (status !== expectedStatus) return fail(name, `status ${status}, not ${expectedStatus}`);
   const bytes = Buffer.from(await page.evaluate(() => window.dissabbiatore.transcript()));
   if (!bytes.equals(fs.readFileSync(path.join(folder, `${name}.out`)))) return fail(name, 'the transcript differs');
-  console.log(`${name} from an answers file: ${Date.now() - start} ms in the page`);
+  console.log(`${name} from an answers file (${how}): ${Date.now() - start} ms in the page`);
   await page.close();
   passed += 1;
 }
@@ -282,9 +309,10 @@ async function answersFile(browser, folder, name) {
       keys: () => keys(browser),
       resize: () => resize(browser),
       fitted: () => fitted(browser),
-      worked_example_file: () => answersFile(browser, golden, 'worked_example'),
+      paste: () => longPaste(browser),
+      worked_example_dropped: () => answersFile(browser, golden, 'worked_example', 'drop'),
       // The slowest computation: 26 million passes of the length's walk.
-      length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor'),
+      length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor', 'button'),
     };
     for (const [name, run] of Object.entries(scenarios)) {
       if (only && only !== name) continue;

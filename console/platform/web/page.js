@@ -27,25 +27,52 @@
 
   const encoder = new TextEncoder();
   const state = {running: false, status: null, run: 0};
-  let queue = [];         // bytes the terminal sent, not yet taken
   let inputEnded = false;
   let wake = null;        // resolves the program's wait
   function wakeUp() {
     if (wake) wake();
   }
-  function send(text) {
-    queue.push(...encoder.encode(text));
-    wakeUp();
-  }
+  // The bytes the terminal sent and the program has not yet taken, kept in
+  // the pieces they came in (a paste is one piece, however long).
+  const queue = {
+    pieces: [],
+    at: 0,  // in the first piece
+    size: 0,
+    push(bytes) {
+      if (bytes.length > 0) {
+        this.pieces.push(bytes);
+        this.size += bytes.length;
+      }
+      wakeUp();
+    },
+    take(max) {
+      const taken = new Uint8Array(Math.min(max, this.size));
+      for (let filled = 0; filled < taken.length;) {
+        const piece = this.pieces[0];
+        const part = piece.subarray(this.at, this.at + taken.length - filled);
+        taken.set(part, filled);
+        filled += part.length;
+        this.at += part.length;
+        if (this.at === piece.length) {
+          this.pieces.shift();
+          this.at = 0;
+        }
+      }
+      this.size -= taken.length;
+      return taken;
+    },
+    clear() {
+      this.pieces = [];
+      this.at = this.size = 0;
+    },
+  };
+  const send = (text) => queue.push(encoder.encode(text));
   term.onData((text) => {
     if (state.running) send(text);
     else start(null);  // after the end, a key runs it again
   });
   term.onBinary((text) => {
-    if (state.running) {
-      for (let i = 0; i < text.length; ++i) queue.push(text.charCodeAt(i) & 255);
-      wakeUp();
-    }
+    if (state.running) queue.push(Uint8Array.from(text, (c) => c.charCodeAt(0) & 255));
   });
   term.onResize(wakeUp);
   // The program's end, where it comes after a wait, arrives as emscripten's
@@ -102,22 +129,18 @@
       },
       take: (max) => {
         if (!current()) return new Uint8Array(0);
-        if (queue.length === 0 && inputEnded) return null;
-        const taken = Uint8Array.from(queue.slice(0, max));
-        queue = queue.slice(taken.length);
-        return taken;
+        if (queue.size === 0 && inputEnded) return null;
+        return queue.take(max);
       },
       wait: (ms) => !current() ? never : new Promise((resolve) => {
-        if (queue.length > 0 || inputEnded) return resolve();
+        if (queue.size > 0 || inputEnded) return resolve();
         const timer = ms >= 0 ? setTimeout(done, ms) : null;
-        const size = [term.cols, term.rows];
         function done() {
           clearTimeout(timer);
           wake = null;
           resolve();
         }
-        wake = done;
-        if (size[0] !== term.cols || size[1] !== term.rows) done();
+        wake = done;  // a key, a resize, or the tab closing
       }),
       writeFile: (bytes) => {
         if (!current()) return bytes.length;
@@ -197,7 +220,7 @@
     state.running = true;
     state.status = null;
     state.run += 1;
-    queue = [];
+    queue.clear();
     inputEnded = false;
     answers = file;
     answersAt = 0;
