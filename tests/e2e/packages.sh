@@ -14,7 +14,7 @@ amd64=$(realpath "$1")
 arm64=$(realpath "$2")
 source_dir=$(realpath "$(dirname "$0")/../..")
 golden=$source_dir/tests/golden
-version=$(sed -n 's/^project(dissabbiatore VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(dpkg-deb -f "$amd64" Version)  # what --version must say
 work=$(mktemp -d)
 installed=0
 # A package this script installed never stays behind, whatever fails.
@@ -99,8 +99,7 @@ if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${db:Status-Status}' dissabbiatore 
     [ $left = 1 ] || echo "dpkg -r: nothing of the package left"
 else
     echo "(not root, or a dissabbiatore package already installed: unpacked, not installed)"
-    dpkg-deb -x "$amd64" "$work/amd64"
-    check_program "unpacked" "$work/amd64/usr/bin/dissabbiatore"
+    check_program "unpacked" "$work/unpacked/usr/bin/dissabbiatore"
 fi
 
 echo "-- the arm64 package, under qemu"

@@ -23,21 +23,20 @@ mergeInto(LibraryManager.library, {
   page_link_write: function(bytes, count) {
     Module.link.write(HEAPU8.slice(bytes, bytes + count));
   },
-  page_link_take: function(bytes, count) {
-    var taken = Module.link.take(count);
-    if (taken === null) return -1;
-    HEAPU8.set(taken, bytes);
-    return taken.length;
+  // What the page gave (a Uint8Array, or null for an end or a failure)
+  // into the program's memory at `at`: its length, or -1.
+  $pageLinkCopyIn: function(given, at) {
+    if (given === null) return -1;
+    HEAPU8.set(given, at);
+    return given.length;
   },
+  page_link_take__deps: ['$pageLinkCopyIn'],
+  page_link_take: function(bytes, count) { return pageLinkCopyIn(Module.link.take(count), bytes); },
   page_link_write_file: function(bytes, count) {
     return Module.link.writeFile(HEAPU8.slice(bytes, bytes + count));
   },
-  page_link_read_file: function(bytes, count) {
-    var read = Module.link.readFile(count);
-    if (read === null) return -1;
-    HEAPU8.set(read, bytes);
-    return read.length;
-  },
+  page_link_read_file__deps: ['$pageLinkCopyIn'],
+  page_link_read_file: function(bytes, count) { return pageLinkCopyIn(Module.link.readFile(count), bytes); },
   page_link_write_error: function(bytes, count) {
     Module.link.writeError(HEAPU8.slice(bytes, bytes + count));
   },
