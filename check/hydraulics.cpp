@@ -30,8 +30,11 @@ constexpr double kTwoDouble = 2.0;
 Extended x(float value) { return Extended(value); }
 Extended x(double value) { return Extended(value); }
 
-// (0.001 x Q) / A, unrounded.
-Extended unroundedSectionVelocity(float inflow, float area) { return (x(kThousandth) * x(inflow)) / x(area); }
+// (0.001 x Q) / A, unrounded. Inlined, as the compiler does not choose to
+// where each operation is a function of its own.
+[[gnu::always_inline]] inline Extended unroundedSectionVelocity(float inflow, float area) {
+    return (x(kThousandth) * x(inflow)) / x(area);
+}
 
 }  // namespace
 

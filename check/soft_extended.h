@@ -33,18 +33,30 @@ public:
     // The 80 bits as the x87 keeps them: sign and biased exponent (16 bits),
     // and the significand with its explicit integer bit.
     static SoftExtended fromBits(uint16_t signAndExponent, uint64_t significand) {
-        SoftExtended x;
-        x.signAndExponent_ = signAndExponent;
-        x.significand_ = significand;
-        return x;
+        const bool normal = uint16_t((signAndExponent & 0x7FFF) - 1) < 0x7FFE && (significand >> 63);
+        return SoftExtended(signAndExponent | (normal ? kNormal : 0), significand);
     }
-    uint16_t signAndExponent() const { return signAndExponent_; }
+    // fromBits, where the operation that made the bits knows them for a
+    // normal number, and the compiler, seeing kNormal set, knows it too.
+    static SoftExtended fromNormalBits(uint32_t signAndExponent, uint64_t significand) {
+        return SoftExtended(signAndExponent | kNormal, significand);
+    }
+    uint16_t signAndExponent() const { return uint16_t(word_); }
     uint64_t significand() const { return significand_; }
 
-private:
-    SoftExtended() = default;
+    // A normal number: an exponent inside the range, the integer bit set.
+    bool isNormal() const { return (word_ & kNormal) != 0; }
+    SoftExtended withoutSign() const { return SoftExtended(word_ & ~uint32_t(0x8000), significand_); }
 
-    uint16_t signAndExponent_ = 0;
+private:
+    // Beside the 16 bits of sign and exponent, whether the number is
+    // normal: each operation takes its usual operands after one test of it.
+    static constexpr uint32_t kNormal = uint32_t(1) << 16;
+
+    SoftExtended() = default;
+    SoftExtended(uint32_t word, uint64_t significand) : word_(word), significand_(significand) {}
+
+    uint32_t word_ = 0;
     uint64_t significand_ = 0;
 };
 
@@ -66,18 +78,8 @@ constexpr uint64_t kHalf = uint64_t(1) << 63;
 
 HOT int field(SoftExtended x) { return x.signAndExponent() & kMaxExponent; }
 HOT bool isNegative(SoftExtended x) { return (x.signAndExponent() & kSign) != 0; }
-// A normal number: an exponent inside the range, the integer bit set.
-HOT bool isNormal(SoftExtended x) {
-    return uint16_t(field(x) - 1) < kMaxExponent - 1 && (x.significand() & kIntegerBit);
-}
-HOT bool bothNormal(SoftExtended a, SoftExtended b) { return isNormal(a) && isNormal(b); }
-// A number normal by construction (a widened normal single or double),
-// said to the compiler, so that the operation that takes it next has
-// nothing to check.
-HOT SoftExtended knownNormal(SoftExtended x) {
-    if (!isNormal(x)) __builtin_unreachable();
-    return x;
-}
+HOT bool isNormal(SoftExtended x) { return x.isNormal(); }
+HOT bool bothNormal(SoftExtended a, SoftExtended b) { return (a.isNormal() & b.isNormal()) != 0; }
 HOT bool isNan(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) != 0; }
 HOT bool isInfinite(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) == 0; }
 HOT bool isZero(SoftExtended x) { return field(x) == 0 && x.significand() == 0; }
@@ -164,7 +166,7 @@ HOT SoftExtended roundedNormalized(bool negative, int biased, Wide m, bool stick
     const uint64_t significand = roundedSignificand(m, sticky, biased);
     if (biased >= kMaxExponent) [[unlikely]]
         return infinity(negative);
-    return SoftExtended::fromBits(uint16_t((negative ? kSign : 0) | biased), significand);
+    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) | biased), significand);
 }
 
 // Below the normal range: fewer bits of the significand.
@@ -204,7 +206,9 @@ HOT SoftExtended roundedFromTop(bool negative, int exponent, Wide m, bool sticky
 
 // The sum of two finite non-zero numbers.
 HOT SoftExtended addUnpacked(Unpacked x, Unpacked y) {
-    if (y.exponent > x.exponent || (y.exponent == x.exponent && y.significand > x.significand)) std::swap(x, y);
+    // x the one of the larger exponent; of the same exponent, the order
+    // matters only to a difference, which takes care of it.
+    if (y.exponent > x.exponent) std::swap(x, y);
     // Both with a bit of headroom: m x 2^(exponent - 126). Shifted by less
     // than 64, the smaller one loses none of its bits.
     const Wide mx = Wide(x.significand) << 63;
@@ -222,6 +226,8 @@ HOT SoftExtended addUnpacked(Unpacked x, Unpacked y) {
         my = 0;
     }
     if (x.negative == y.negative) return roundedFromTop(x.negative, x.exponent + 1, mx + my, sticky);
+    if (my > mx) [[unlikely]]  // the same exponent, y the larger: exact
+        return rounded(y.negative, x.exponent + 1, my - mx, false);
     // What was cut from the smaller one makes the difference a little less.
     const Wide difference = mx - my - (sticky ? 1 : 0);
     if (difference == 0 && !sticky) return zero(false);
@@ -278,8 +284,8 @@ COLD uint64_t newReciprocal(uint64_t d) {
 }
 
 HOT uint64_t reciprocal(uint64_t d) {
-    for (const KeptReciprocal& e : keptReciprocals)
-        if (e.divisor == d) return e.reciprocal;
+    if (keptReciprocals[0].divisor == d) return keptReciprocals[0].reciprocal;
+    if (keptReciprocals[1].divisor == d) return keptReciprocals[1].reciprocal;
     return newReciprocal(d);
 }
 
@@ -334,7 +340,7 @@ HOT SoftExtended divideUnpacked(bool negative, const Unpacked& x, const Unpacked
     }
     if (biased >= kMaxExponent) [[unlikely]]
         return infinity(negative);
-    return SoftExtended::fromBits(uint16_t((negative ? kSign : 0) | biased), significand);
+    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) | biased), significand);
 }
 
 COLD SoftExtended divideOthers(SoftExtended a, SoftExtended b) {
@@ -369,7 +375,7 @@ inline SoftExtended squareRoot(const Unpacked& x) {
         r = kIntegerBit;
         ++exponent;
     }
-    return SoftExtended::fromBits(uint16_t(exponent + kBias), r);
+    return SoftExtended::fromNormalBits(uint32_t(exponent + kBias), r);
 }
 
 // IEEE binary32 and binary64 fields.
@@ -402,12 +408,12 @@ template <typename Bits, int kFractionBits, int kExponentBits>
 HOT SoftExtended widen(Bits bits) {
     using Format = Narrow<Bits, kFractionBits, kExponentBits>;
     const int exponent = Format::exponent(bits);
-    if (exponent == 0 || exponent == Format::kMax) [[unlikely]]
+    if (unsigned(exponent - 1) >= unsigned(Format::kMax - 1)) [[unlikely]]  // 0 or the largest
         return widenOthers<Format>(bits);
     // The fraction moved to the top, where the integer bit covers the
     // exponent's last bit and the rest falls off.
-    return knownNormal(SoftExtended::fromBits(uint16_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
-                                              kIntegerBit | uint64_t(bits) << (63 - kFractionBits)));
+    return SoftExtended::fromNormalBits(uint32_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
+                                        kIntegerBit | uint64_t(bits) << (63 - kFractionBits));
 }
 
 // To 24 bits, to nearest with ties to even, onto the single's subnormal
@@ -449,7 +455,7 @@ COLD uint32_t narrowOthers(SoftExtended x) {
 HOT uint32_t narrow(SoftExtended x) {
     // Inside the single's normal range, to 24 bits.
     const int biased = field(x) - kBias + 127;
-    if (!((uint32_t(biased - 1) < 253) & (x.significand() >> 63))) [[unlikely]]
+    if (!(uint32_t(biased - 1) < 253 && x.isNormal())) [[unlikely]]
         return isNormal(x) ? narrowFinite(x) : narrowOthers(x);
     const uint64_t significand = x.significand(), rest = significand << 24;
     uint32_t kept = uint32_t(significand >> 40);  // with the integer bit
@@ -529,7 +535,7 @@ inline SoftExtended sqrt(SoftExtended a) {
 }
 
 HOT SoftExtended fabs(SoftExtended a) {
-    return SoftExtended::fromBits(uint16_t(a.signAndExponent() & ~soft_extended::kSign), a.significand());
+    return a.withoutSign();
 }
 
 // Ordered comparisons: false when either side is a NaN.

@@ -71,6 +71,7 @@ public:
         case 5: return pool_[pick(kPool)];
         case 6: return fewBits(pick(2) ? 32 : 33, pick(60) - 30);
         case 7: return floatBoundary();
+        case 8: return anyEncoding();
         default: return extendedNear(pick(200) - 100);
         }
     }
@@ -175,6 +176,15 @@ private:
         return Bits{uint16_t((pick(2) ? 0x8000 : 0) | exponent), rng_() | (uint64_t(1) << 63)};
     }
     Bits subnormal() { return Bits{uint16_t(pick(2) ? 0x8000 : 0), rng_() >> (1 + pick(63))}; }
+    // Any 80 bits, mostly with the integer bit clear: the encodings that
+    // are no number (unnormals, pseudo-zeros, pseudo-infinities and
+    // pseudo-NaNs), and pseudo-denormals, besides numbers.
+    Bits anyEncoding() {
+        const uint16_t signAndExponent = pick(4) == 0 ? uint16_t(rng_()) & 0x8000 : uint16_t(rng_());
+        const uint64_t significand = pick(4) == 0 ? rng_() : rng_() & ~(uint64_t(1) << 63);
+        return Bits{pick(4) == 0 ? uint16_t(signAndExponent | 0x7FFF) : signAndExponent,
+                    pick(8) == 0 ? significand & (uint64_t(1) << 63) : significand};
+    }
     Bits extendedNear(int exponent) { return compose(pick(2), exponent, rng_() | (uint64_t(1) << 63)); }
     // A significand of `bits` bits, the rest zero.
     Bits fewBits(int bits, int exponent) {
@@ -257,8 +267,10 @@ int main(int argc, char** argv) {
             report(*tally, expected == got,
                    show(a) + " " + operation + " " + show(b) + ": x87 " + show(expected) + ", soft " + show(got));
             operands.remember(expected);
-            const float fx = static_cast<float>(native(expected)), fp = static_cast<float>(soft(expected));
-            report(single, bitsOf(fx) == bitsOf(fp), show(expected));
+            for (const Bits& narrowed : {expected, a}) {
+                const float fx = static_cast<float>(native(narrowed)), fp = static_cast<float>(soft(narrowed));
+                report(single, bitsOf(fx) == bitsOf(fp), show(narrowed));
+            }
             report(absolute, bitsOf(std::fabs(x)) == bitsOf(fabs(p)), show(a));
             const bool natives[] = {x > y, x >= y, x < y, x <= y}, softs[] = {p > q, p >= q, p < q, p <= q};
             report(compare, std::memcmp(natives, softs, sizeof natives) == 0, show(a) + " " + show(b));
