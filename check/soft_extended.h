@@ -38,8 +38,10 @@ public:
     }
     // fromBits, where the operation that made the bits knows them for a
     // normal number, and the compiler, seeing kNormal set, knows it too.
+    // The 16 bits of sign and exponent are added to kNormal, so that it
+    // folds into the sum that makes them.
     static SoftExtended fromNormalBits(uint32_t signAndExponent, uint64_t significand) {
-        return SoftExtended(signAndExponent | kNormal, significand);
+        return SoftExtended(signAndExponent + kNormal, significand);
     }
     uint16_t signAndExponent() const { return uint16_t(word_); }
     uint64_t significand() const { return significand_; }
@@ -166,7 +168,7 @@ HOT SoftExtended roundedNormalized(bool negative, int biased, Wide m, bool stick
     const uint64_t significand = roundedSignificand(m, sticky, biased);
     if (biased >= kMaxExponent) [[unlikely]]
         return infinity(negative);
-    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) | biased), significand);
+    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) + biased), significand);
 }
 
 // Below the normal range: fewer bits of the significand.
@@ -340,7 +342,7 @@ HOT SoftExtended divideUnpacked(bool negative, const Unpacked& x, const Unpacked
     }
     if (biased >= kMaxExponent) [[unlikely]]
         return infinity(negative);
-    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) | biased), significand);
+    return SoftExtended::fromNormalBits(uint32_t((negative ? kSign : 0) + biased), significand);
 }
 
 COLD SoftExtended divideOthers(SoftExtended a, SoftExtended b) {
@@ -412,7 +414,7 @@ HOT SoftExtended widen(Bits bits) {
         return widenOthers<Format>(bits);
     // The fraction moved to the top, where the integer bit covers the
     // exponent's last bit and the rest falls off.
-    return SoftExtended::fromNormalBits(uint32_t(Format::sign(bits) | (exponent - Format::kBias + kBias)),
+    return SoftExtended::fromNormalBits(uint32_t(Format::sign(bits) + (exponent - Format::kBias + kBias)),
                                         kIntegerBit | uint64_t(bits) << (63 - kFractionBits));
 }
 
