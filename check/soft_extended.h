@@ -47,7 +47,9 @@ public:
     uint64_t significand() const { return significand_; }
 
     // A normal number: an exponent inside the range, the integer bit set.
-    bool isNormal() const { return (word_ & kNormal) != 0; }
+    // kNormal is the one bit above the 16 of sign and exponent: compared,
+    // not masked, it is a range that the compiler follows through sums.
+    bool isNormal() const { return word_ >= kNormal; }
     SoftExtended withoutSign() const { return SoftExtended(word_ & ~uint32_t(0x8000), significand_); }
 
 private:
@@ -293,7 +295,7 @@ HOT uint64_t reciprocal(uint64_t d) {
 
 HOT uint64_t divide(uint64_t high, uint64_t low, uint64_t d, uint64_t& remainder) {
     const uint64_t v = reciprocal(d);
-    const Wide q = Wide(v) * high + ((Wide(high) + 1) << 64) + low;
+    const Wide q = Wide(v) * high + (Wide(high + 1) << 64 | low);  // high + 1 < d: no carry out
     uint64_t q1 = uint64_t(q >> 64);
     const uint64_t q0 = uint64_t(q);
     uint64_t r = low - q1 * d;
