@@ -83,7 +83,7 @@ constexpr uint64_t kHalf = uint64_t(1) << 63;
 HOT int field(SoftExtended x) { return x.signAndExponent() & kMaxExponent; }
 HOT bool isNegative(SoftExtended x) { return (x.signAndExponent() & kSign) != 0; }
 HOT bool isNormal(SoftExtended x) { return x.isNormal(); }
-HOT bool bothNormal(SoftExtended a, SoftExtended b) { return (a.isNormal() & b.isNormal()) != 0; }
+HOT bool bothNormal(SoftExtended a, SoftExtended b) { return a.isNormal() && b.isNormal(); }
 HOT bool isNan(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) != 0; }
 HOT bool isInfinite(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) == 0; }
 HOT bool isZero(SoftExtended x) { return field(x) == 0 && x.significand() == 0; }
