@@ -4,7 +4,9 @@
 // x87, any encoding that is no number taken as an invalid operand). Each
 // operation is computed exactly on 64-bit significands and rounded once at
 // 64 bits; the value is kept in the x87's own 80-bit layout, so that it can
-// be compared bit for bit with a native long double.
+// be compared bit for bit with a native long double. (An operation on two
+// singles waits, as the class says, until it is known whether only its
+// single is wanted.)
 //
 // Everything is inline, so that a formula compiles to straight code: each
 // operation first takes the way of two normal numbers, and only the rarer
@@ -12,12 +14,14 @@
 // no number) go through the general cases.
 //
 // Map: the class; the classes of encodings and the NaN rules; `rounded`,
-// the one rounding; the operations; widening and narrowing; comparisons.
+// the one rounding; the operations; widening and narrowing; comparisons;
+// the pending operations on singles; the operators.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace check {
@@ -43,22 +47,66 @@ public:
     static SoftExtended fromNormalBits(uint32_t signAndExponent, uint64_t significand) {
         return SoftExtended(signAndExponent + kNormal, significand);
     }
-    uint16_t signAndExponent() const { return uint16_t(word_); }
-    uint64_t significand() const { return significand_; }
+    [[gnu::always_inline]] uint16_t signAndExponent() const { return uint16_t(settled().word_); }
+    [[gnu::always_inline]] uint64_t significand() const { return settled().significand_; }
 
     // A normal number: an exponent inside the range, the integer bit set.
     // kNormal is the one bit above the 16 of sign and exponent: compared,
     // not masked, it is a range that the compiler follows through sums.
-    bool isNormal() const { return word_ >= kNormal; }
-    SoftExtended withoutSign() const { return SoftExtended(word_ & ~uint32_t(0x8000), significand_); }
+    [[gnu::always_inline]] bool isNormal() const { return settled().word_ >= kNormal; }
+    [[gnu::always_inline]] SoftExtended withoutSign() const {
+        const SoftExtended x = settled();
+        return SoftExtended(x.word_ & ~uint32_t(0x8000), x.significand_);
+    }
+
+    // A sum, difference, product or quotient of two normal singles, where
+    // only its single is wanted, need not be computed at 64 bits: rounded
+    // to 64 bits and then to 24, it is the single operation's own result,
+    // since 64 >= 2 x 24 + 2 makes the second rounding innocuous, and no
+    // such result leaves the extended format's normal range. (So the x87's
+    // compilers, too, make such a formula one single operation.) Such an
+    // operation is kept pending, as its two singles: narrowing carries it
+    // out in single precision; anything else settles it first, computing
+    // it here.
+    [[gnu::always_inline]] SoftExtended settled() const {
+        if (word_ >= kPending) [[unlikely]]
+            return computed(settle(*this));
+        return *this;
+    }
+    friend SoftExtended operator+(SoftExtended a, SoftExtended b);
+    friend SoftExtended operator-(SoftExtended a, SoftExtended b);
+    friend SoftExtended operator*(SoftExtended a, SoftExtended b);
+    friend SoftExtended operator/(SoftExtended a, SoftExtended b);
 
 private:
-    // Beside the 16 bits of sign and exponent, whether the number is
-    // normal: each operation takes its usual operands after one test of it.
-    static constexpr uint32_t kNormal = uint32_t(1) << 16;
+    // Above the 16 bits of sign and exponent: kNormal, whether the number
+    // is normal, so that each operation takes its usual operands after one
+    // test; kSingle, with it, for a widened single; or kPending, for a
+    // pending operation, with its kind in the low bits and its singles in
+    // the significand's halves.
+    static constexpr uint32_t kNormal = uint32_t(1) << 16, kSingle = uint32_t(1) << 17, kPending = uint32_t(1) << 18;
+    enum Kind : uint32_t { kSum, kDifference, kProduct, kQuotient };
 
     SoftExtended() = default;
     SoftExtended(uint32_t word, uint64_t significand) : word_(word), significand_(significand) {}
+
+    static bool bothSingles(SoftExtended a, SoftExtended b) { return (a.word_ & b.word_ & kSingle) != 0; }
+    // What an operation computes is neither a widened single nor pending:
+    // said to the compiler, so that the next operation checks neither.
+    static SoftExtended computed(SoftExtended x) {
+        if (x.word_ >= kSingle) __builtin_unreachable();
+        return x;
+    }
+    // The single that a widened single stands for.
+    static uint32_t singleBits(SoftExtended x) {
+        return (x.word_ & 0x8000) << 16 | ((x.word_ & 0x7FFF) - 0x3F80) << 23 |
+               (uint32_t(x.significand_ >> 40) & 0x7FFFFF);
+    }
+    static SoftExtended pending(Kind kind, SoftExtended a, SoftExtended b) {
+        return SoftExtended(kPending + kind, uint64_t(singleBits(b)) << 32 | singleBits(a));
+    }
+    float pendingSingle() const;
+    static SoftExtended settle(SoftExtended pending);
 
     uint32_t word_ = 0;
     uint64_t significand_ = 0;
@@ -488,12 +536,56 @@ HOT bool ordered(SoftExtended a, SoftExtended b) {
     return bothNormal(a, b) || (!isNan(a) && !isNan(b) && !eitherUnsupported(a, b));
 }
 
+HOT SoftExtended multiply(SoftExtended a, SoftExtended b) {
+    if (!bothNormal(a, b)) [[unlikely]]
+        return multiplyOthers(a, b);
+    return multiplyUnpacked(isNegative(a) != isNegative(b), unpackNormal(a), unpackNormal(b));
+}
+
+HOT SoftExtended quotient(SoftExtended a, SoftExtended b) {
+    if (!bothNormal(a, b)) [[unlikely]]
+        return divideOthers(a, b);
+    return divideUnpacked(isNegative(a) != isNegative(b), unpackNormal(a), unpackNormal(b));
+}
+
 }  // namespace soft_extended
+
+// The two singles of a pending operation, in the order they were given.
+COLD SoftExtended SoftExtended::settle(SoftExtended pending) {
+    using namespace soft_extended;
+    const SoftExtended a = widen<uint32_t, 23, 8>(uint32_t(pending.significand_));
+    const SoftExtended b = widen<uint32_t, 23, 8>(uint32_t(pending.significand_ >> 32));
+    switch (Kind(pending.word_ - kPending)) {
+    case kSum: return add(a, b, false);
+    case kDifference: return add(a, b, true);
+    case kProduct: return multiply(a, b);
+    default: return quotient(a, b);
+    }
+}
+
+// The pending operation on singles, in IEEE single precision, rounded to
+// nearest (the program never sets another rounding, and builds with
+// floating-point contraction off).
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::round_style == std::round_to_nearest,
+              "a pending operation on singles needs IEEE singles rounded to nearest");
+HOT float SoftExtended::pendingSingle() const {
+    float a, b;
+    const uint32_t bitsA = uint32_t(significand_), bitsB = uint32_t(significand_ >> 32);
+    std::memcpy(&a, &bitsA, sizeof a);
+    std::memcpy(&b, &bitsB, sizeof b);
+    switch (Kind(word_ - kPending)) {
+    case kSum: return a + b;
+    case kDifference: return a - b;
+    case kProduct: return a * b;
+    default: return a / b;
+    }
+}
 
 HOT SoftExtended::SoftExtended(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     *this = soft_extended::widen<uint32_t, 23, 8>(bits);
+    if ((bits & 0x7F800000u) != 0 && word_ >= kNormal) word_ += kSingle;  // a normal single
 }
 
 HOT SoftExtended::SoftExtended(double value) {
@@ -503,31 +595,33 @@ HOT SoftExtended::SoftExtended(double value) {
 }
 
 HOT SoftExtended::operator float() const {
+    if (word_ >= kPending) return pendingSingle();
     const uint32_t bits = soft_extended::narrow(*this);
     float single;
     std::memcpy(&single, &bits, sizeof single);
     return single;
 }
 
-HOT SoftExtended operator+(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b, false); }
-HOT SoftExtended operator-(SoftExtended a, SoftExtended b) { return soft_extended::add(a, b, true); }
-
-HOT SoftExtended operator*(SoftExtended a, SoftExtended b) {
-    using namespace soft_extended;
-    if (!bothNormal(a, b)) [[unlikely]]
-        return multiplyOthers(a, b);
-    return multiplyUnpacked(isNegative(a) != isNegative(b), unpackNormal(a), unpackNormal(b));
+HOT SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kSum, a, b);
+    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), false));
 }
-
+HOT SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kDifference, a, b);
+    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), true));
+}
+HOT SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kProduct, a, b);
+    return SoftExtended::computed(soft_extended::multiply(a.settled(), b.settled()));
+}
 HOT SoftExtended operator/(SoftExtended a, SoftExtended b) {
-    using namespace soft_extended;
-    if (!bothNormal(a, b)) [[unlikely]]
-        return divideOthers(a, b);
-    return divideUnpacked(isNegative(a) != isNegative(b), unpackNormal(a), unpackNormal(b));
+    if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kQuotient, a, b);
+    return SoftExtended::computed(soft_extended::quotient(a.settled(), b.settled()));
 }
 
 inline SoftExtended sqrt(SoftExtended a) {
     using namespace soft_extended;
+    a = a.settled();
     if (isNormal(a) && !isNegative(a)) [[likely]]
         return squareRoot(unpackNormal(a));
     if (isUnsupported(a)) return defaultNan();
@@ -538,15 +632,15 @@ inline SoftExtended sqrt(SoftExtended a) {
     return squareRoot(unpack(a));
 }
 
-HOT SoftExtended fabs(SoftExtended a) {
-    return a.withoutSign();
-}
+HOT SoftExtended fabs(SoftExtended a) { return a.settled().withoutSign(); }
 
 // Ordered comparisons: false when either side is a NaN.
 HOT bool operator>(SoftExtended a, SoftExtended b) {
+    a = a.settled(), b = b.settled();
     return soft_extended::ordered(a, b) && soft_extended::compare(a, b) > 0;
 }
 HOT bool operator>=(SoftExtended a, SoftExtended b) {
+    a = a.settled(), b = b.settled();
     return soft_extended::ordered(a, b) && soft_extended::compare(a, b) >= 0;
 }
 HOT bool operator<(SoftExtended a, SoftExtended b) { return b > a; }

@@ -46,6 +46,19 @@ void compare(const char* operation, Bits a, Bits b, long double expected, const 
     std::abort();
 }
 
+// An operation on two singles: its bits, its single, and its use in one
+// more operation.
+void compareSingles(const char* operation, float fa, float fb, long double expected, const check::SoftExtended& got) {
+    const Bits a = bitsOf(fa), b = bitsOf(fb);
+    compare(operation, a, b, expected, got);
+    compare("its use", a, b, expected * static_cast<long double>(0.1), got * check::SoftExtended(0.1));
+    const float narrowNative = float(expected), narrowSoft = float(got);
+    if (std::memcmp(&narrowNative, &narrowSoft, 4) != 0) {
+        std::fprintf(stderr, "float(%s) of %a and %a differs\n", operation, double(fa), double(fb));
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,5 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "float() of %04x:%016llx differs\n", a.signAndExponent, (unsigned long long)a.significand);
         std::abort();
     }
+    // The first 8 bytes as two singles, widened as the formulas widen them.
+    float fa, fb;
+    std::memcpy(&fa, data, 4);
+    std::memcpy(&fb, data + 4, 4);
+    compareSingles("fa + fb", fa, fb, (long double)fa + fb, check::SoftExtended(fa) + check::SoftExtended(fb));
+    compareSingles("fa - fb", fa, fb, (long double)fa - fb, check::SoftExtended(fa) - check::SoftExtended(fb));
+    compareSingles("fa * fb", fa, fb, (long double)fa * fb, check::SoftExtended(fa) * check::SoftExtended(fb));
+    compareSingles("fa / fb", fa, fb, (long double)fa / fb, check::SoftExtended(fa) / check::SoftExtended(fb));
     return 0;
 }

@@ -235,6 +235,51 @@ std::string show(Bits b) {
     return text;
 }
 
+// Two singles: the second at random, next to the first (a difference that
+// cancels, a sum near a tie), a subnormal, or of an exponent that puts the
+// product or the quotient among the singles' subnormals.
+void drawSingles(std::mt19937_64& rng, float& a, float& b) {
+    const uint32_t first = uint32_t(rng());
+    uint32_t second = uint32_t(rng());
+    const int exponent = int((first >> 23) & 0xFF), near = int(rng() % 24) - 12;
+    const auto withExponent = [](uint32_t bits, int e) {
+        return (bits & 0x807FFFFFu) | uint32_t(e < 1 ? 1 : e > 254 ? 254 : e) << 23;
+    };
+    switch (rng() % 6) {
+    case 0: second = first + uint32_t(rng() % 5) - 2; break;
+    case 1: second &= 0x807FFFFFu; break;
+    case 2: second = withExponent(second, 114 - exponent + near); break;  // a x b near 2^-140
+    case 3: second = withExponent(second, exponent + 140 + near); break;  // a / b near 2^-140
+    default: break;
+    }
+    std::memcpy(&a, &first, 4);
+    std::memcpy(&b, &second, 4);
+}
+
+// An operation on two widened singles, as the formulas write it: its bits,
+// its single (which the soft format takes as the single operation's own
+// result), and its use in a further operation, a comparison, fabs and sqrt.
+void compareSingles(Tally& tally, char operation, float a, float b) {
+    const long double x = a, y = b;
+    const SoftExtended p = a, q = b;
+    long double exact = 0;
+    SoftExtended got = p;
+    switch (operation) {
+    case '+': exact = x + y, got = p + q; break;
+    case '-': exact = x - y, got = p - q; break;
+    case '*': exact = x * y, got = p * q; break;
+    default: exact = x / y, got = p / q; break;
+    }
+    const float nativeSingle = static_cast<float>(exact), softSingle = static_cast<float>(got);
+    const long double third = 0.1;
+    const bool same = bitsOf(exact) == bitsOf(got) && bitsOf(nativeSingle) == bitsOf(softSingle) &&
+                      bitsOf(exact * third) == bitsOf(got * SoftExtended(0.1)) && (exact > x) == (got > p) &&
+                      bitsOf(std::fabs(exact)) == bitsOf(fabs(got)) && bitsOf(std::sqrt(exact)) == bitsOf(sqrt(got));
+    char text[64];
+    std::snprintf(text, sizeof text, "%a %c %a", double(a), operation, double(b));
+    report(tally, same, text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,7 +291,7 @@ int main(int argc, char** argv) {
 
     Tally add{"a + b"}, subtract{"a - b"}, multiply{"a * b"}, divide{"a / b"}, root{"sqrt(a)"}, absolute{"fabs(a)"},
         compare{"a > b, a >= b, a < b, a <= b"}, single{"float(a)"}, fromSingle{"widen single"},
-        fromDouble{"widen double"};
+        fromDouble{"widen double"}, singles{"singles a op b, and its use"};
     Operands operands(seed);
     std::mt19937_64 rng(seed ^ 0x5DEECE66Dull);
     for (long long i = 0; i < pairs; ++i) {
@@ -283,10 +328,15 @@ int main(int argc, char** argv) {
         double dv;
         std::memcpy(&dv, &d, 8);
         report(fromDouble, bitsOf(static_cast<long double>(dv)) == bitsOf(SoftExtended(dv)), std::to_string(d));
+        for (char operation : {'+', '-', '*', '/'}) {
+            float fa, fb;
+            drawSingles(rng, fa, fb);
+            compareSingles(singles, operation, fa, fb);
+        }
     }
     long long compared = 0, differing = 0;
-    for (Tally* t :
-         {&add, &subtract, &multiply, &divide, &root, &absolute, &compare, &single, &fromSingle, &fromDouble}) {
+    for (Tally* t : {&add, &subtract, &multiply, &divide, &root, &absolute, &compare, &single, &fromSingle, &fromDouble,
+                     &singles}) {
         std::printf("%-28s %12lld compared, %lld differing\n", t->name, t->compared, t->differing);
         compared += t->compared;
         differing += t->differing;
