@@ -585,7 +585,9 @@ HOT SoftExtended::SoftExtended(float value) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     *this = soft_extended::widen<uint32_t, 23, 8>(bits);
-    if ((bits & 0x7F800000u) != 0 && word_ >= kNormal) word_ += kSingle;  // a normal single
+    // A normal single, told by the test that widening makes, so that the
+    // compiler knows the answer wherever widening did.
+    if (unsigned(((bits >> 23) & 0xFF) - 1) < 254) word_ += kSingle;
 }
 
 HOT SoftExtended::SoftExtended(double value) {
