@@ -49,11 +49,15 @@ public:
     }
     [[gnu::always_inline]] uint16_t signAndExponent() const { return uint16_t(settled().word_); }
     [[gnu::always_inline]] uint64_t significand() const { return settled().significand_; }
+    // The same, of a number known to be settled: what the operations take
+    // (each operator settles its operands) and what they make.
+    uint16_t settledSignAndExponent() const { return uint16_t(word_); }
+    uint64_t settledSignificand() const { return significand_; }
 
     // A normal number: an exponent inside the range, the integer bit set.
     // kNormal is the one bit above the 16 of sign and exponent: compared,
     // not masked, it is a range that the compiler follows through sums.
-    [[gnu::always_inline]] bool isNormal() const { return settled().word_ >= kNormal; }
+    bool isNormal() const { return word_ >= kNormal; }  // of a settled number
     [[gnu::always_inline]] SoftExtended withoutSign() const {
         const SoftExtended x = settled();
         return SoftExtended(x.word_ & ~uint32_t(0x8000), x.significand_);
@@ -70,7 +74,7 @@ public:
     // it here.
     [[gnu::always_inline]] SoftExtended settled() const {
         if (word_ >= kPending) [[unlikely]]
-            return computed(settle(*this));
+            return settle(*this);
         return *this;
     }
     friend SoftExtended operator+(SoftExtended a, SoftExtended b);
@@ -91,12 +95,6 @@ private:
     SoftExtended(uint32_t word, uint64_t significand) : word_(word), significand_(significand) {}
 
     static bool bothSingles(SoftExtended a, SoftExtended b) { return (a.word_ & b.word_ & kSingle) != 0; }
-    // What an operation computes is neither a widened single nor pending:
-    // said to the compiler, so that the next operation checks neither.
-    static SoftExtended computed(SoftExtended x) {
-        if (x.word_ >= kSingle) __builtin_unreachable();
-        return x;
-    }
     // The single that a widened single stands for.
     static uint32_t singleBits(SoftExtended x) {
         return (x.word_ & 0x8000) << 16 | ((x.word_ & 0x7FFF) - 0x3F80) << 23 |
@@ -128,17 +126,17 @@ constexpr uint64_t kIntegerBit = uint64_t(1) << 63;
 constexpr uint64_t kQuietBit = uint64_t(1) << 62;
 constexpr uint64_t kHalf = uint64_t(1) << 63;
 
-HOT int field(SoftExtended x) { return x.signAndExponent() & kMaxExponent; }
-HOT bool isNegative(SoftExtended x) { return (x.signAndExponent() & kSign) != 0; }
+HOT int field(SoftExtended x) { return x.settledSignAndExponent() & kMaxExponent; }
+HOT bool isNegative(SoftExtended x) { return (x.settledSignAndExponent() & kSign) != 0; }
 HOT bool isNormal(SoftExtended x) { return x.isNormal(); }
 HOT bool bothNormal(SoftExtended a, SoftExtended b) { return a.isNormal() && b.isNormal(); }
-HOT bool isNan(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) != 0; }
-HOT bool isInfinite(SoftExtended x) { return field(x) == kMaxExponent && (x.significand() << 1) == 0; }
-HOT bool isZero(SoftExtended x) { return field(x) == 0 && x.significand() == 0; }
+HOT bool isNan(SoftExtended x) { return field(x) == kMaxExponent && (x.settledSignificand() << 1) != 0; }
+HOT bool isInfinite(SoftExtended x) { return field(x) == kMaxExponent && (x.settledSignificand() << 1) == 0; }
+HOT bool isZero(SoftExtended x) { return field(x) == 0 && x.settledSignificand() == 0; }
 // An encoding that the x87 takes for no number (the integer bit clear above
 // the least exponent: an unnormal, a pseudo-zero, a pseudo-infinity or a
 // pseudo-NaN): an invalid operand, whatever the other one is.
-HOT bool isUnsupported(SoftExtended x) { return field(x) != 0 && !(x.significand() & kIntegerBit); }
+HOT bool isUnsupported(SoftExtended x) { return field(x) != 0 && !(x.settledSignificand() & kIntegerBit); }
 HOT bool eitherUnsupported(SoftExtended a, SoftExtended b) {
     return isUnsupported(a) || isUnsupported(b);
 }
@@ -160,14 +158,14 @@ inline SoftExtended propagatedNan(SoftExtended a, SoftExtended b) {
     if (!isNan(a)) {
         chosen = &b;
     } else if (isNan(b)) {
-        const uint64_t sa = a.significand(), sb = b.significand();
+        const uint64_t sa = a.settledSignificand(), sb = b.settledSignificand();
         if ((sa & kQuietBit) != (sb & kQuietBit)) {
             if (sb & kQuietBit) chosen = &b;
-        } else if (sb > sa || (sb == sa && !(b.signAndExponent() & kSign))) {
+        } else if (sb > sa || (sb == sa && !(b.settledSignAndExponent() & kSign))) {
             chosen = &b;
         }
     }
-    return SoftExtended::fromBits(chosen->signAndExponent(), chosen->significand() | kQuietBit);
+    return SoftExtended::fromBits(chosen->settledSignAndExponent(), chosen->settledSignificand() | kQuietBit);
 }
 
 // A finite non-zero number as significand x 2^(exponent - 63), the
@@ -181,7 +179,7 @@ struct Unpacked {
 
 HOT Unpacked unpack(SoftExtended x) {
     const int biased = field(x);
-    const uint64_t significand = x.significand();
+    const uint64_t significand = x.settledSignificand();
     const int exponent = (biased == 0 ? 1 : biased) - kBias;
     const int shift = __builtin_clzll(significand);
     return Unpacked{isNegative(x), exponent - shift, significand << shift};
@@ -189,7 +187,7 @@ HOT Unpacked unpack(SoftExtended x) {
 
 // unpack for a normal number.
 HOT Unpacked unpackNormal(SoftExtended x) {
-    return Unpacked{isNegative(x), field(x) - kBias, x.significand()};
+    return Unpacked{isNegative(x), field(x) - kBias, x.settledSignificand()};
 }
 
 HOT int leadingZeros(Wide m) {
@@ -495,11 +493,11 @@ HOT uint32_t narrowFinite(SoftExtended value) {
 }
 
 COLD uint32_t narrowOthers(SoftExtended x) {
-    if (field(x) == 0 && x.significand() != 0) return narrowFinite(x);
+    if (field(x) == 0 && x.settledSignificand() != 0) return narrowFinite(x);
     const uint32_t sign = isNegative(x) ? 0x80000000u : 0u;
     if (isUnsupported(x)) return 0xFFC00000u;  // the default NaN
     if (isNan(x))  // the sign and the upper 23 bits of the fraction, made quiet
-        return sign | 0x7F800000u | 0x400000u | uint32_t((x.significand() >> 40) & 0x7FFFFFu);
+        return sign | 0x7F800000u | 0x400000u | uint32_t((x.settledSignificand() >> 40) & 0x7FFFFFu);
     if (isInfinite(x)) return sign | 0x7F800000u;
     return sign;  // a zero
 }
@@ -509,7 +507,7 @@ HOT uint32_t narrow(SoftExtended x) {
     const int biased = field(x) - kBias + 127;
     if (!(uint32_t(biased - 1) < 253 && x.isNormal())) [[unlikely]]
         return isNormal(x) ? narrowFinite(x) : narrowOthers(x);
-    const uint64_t significand = x.significand(), rest = significand << 24;
+    const uint64_t significand = x.settledSignificand(), rest = significand << 24;
     uint32_t kept = uint32_t(significand >> 40);  // with the integer bit
     if (rest > kHalf || (rest == kHalf && (kept & 1))) ++kept;
     // A carry out of the 24 bits is the next exponent's least significand.
@@ -606,19 +604,19 @@ HOT SoftExtended::operator float() const {
 
 HOT SoftExtended operator+(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kSum, a, b);
-    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), false));
+    return soft_extended::add(a.settled(), b.settled(), false);
 }
 HOT SoftExtended operator-(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kDifference, a, b);
-    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), true));
+    return soft_extended::add(a.settled(), b.settled(), true);
 }
 HOT SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kProduct, a, b);
-    return SoftExtended::computed(soft_extended::multiply(a.settled(), b.settled()));
+    return soft_extended::multiply(a.settled(), b.settled());
 }
 HOT SoftExtended operator/(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kQuotient, a, b);
-    return SoftExtended::computed(soft_extended::quotient(a.settled(), b.settled()));
+    return soft_extended::quotient(a.settled(), b.settled());
 }
 
 inline SoftExtended sqrt(SoftExtended a) {
