@@ -74,7 +74,7 @@ public:
     // it here.
     [[gnu::always_inline]] SoftExtended settled() const {
         if (word_ >= kPending) [[unlikely]]
-            return settle(*this);
+            return computed(settle(*this));
         return *this;
     }
     friend SoftExtended operator+(SoftExtended a, SoftExtended b);
@@ -95,6 +95,10 @@ private:
     SoftExtended(uint32_t word, uint64_t significand) : word_(word), significand_(significand) {}
 
     static bool bothSingles(SoftExtended a, SoftExtended b) { return (a.word_ & b.word_ & kSingle) != 0; }
+    // What an operation computes is neither a widened single nor pending:
+    // the bits that say so are cleared, which costs little and tells the
+    // compiler, so that the next operation asks neither.
+    static SoftExtended computed(SoftExtended x) { return SoftExtended(x.word_ & (kNormal | 0xFFFF), x.significand_); }
     // The single that a widened single stands for.
     static uint32_t singleBits(SoftExtended x) {
         return (x.word_ & 0x8000) << 16 | ((x.word_ & 0x7FFF) - 0x3F80) << 23 |
@@ -604,19 +608,19 @@ HOT SoftExtended::operator float() const {
 
 HOT SoftExtended operator+(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kSum, a, b);
-    return soft_extended::add(a.settled(), b.settled(), false);
+    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), false));
 }
 HOT SoftExtended operator-(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kDifference, a, b);
-    return soft_extended::add(a.settled(), b.settled(), true);
+    return SoftExtended::computed(soft_extended::add(a.settled(), b.settled(), true));
 }
 HOT SoftExtended operator*(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kProduct, a, b);
-    return soft_extended::multiply(a.settled(), b.settled());
+    return SoftExtended::computed(soft_extended::multiply(a.settled(), b.settled()));
 }
 HOT SoftExtended operator/(SoftExtended a, SoftExtended b) {
     if (SoftExtended::bothSingles(a, b)) return SoftExtended::pending(SoftExtended::kQuotient, a, b);
-    return soft_extended::quotient(a.settled(), b.settled());
+    return SoftExtended::computed(soft_extended::quotient(a.settled(), b.settled()));
 }
 
 inline SoftExtended sqrt(SoftExtended a) {
