@@ -636,7 +636,7 @@ inline SoftExtended sqrt(SoftExtended a) {
     return squareRoot(unpack(a));
 }
 
-HOT SoftExtended fabs(SoftExtended a) { return a.settled().withoutSign(); }
+HOT SoftExtended fabs(SoftExtended a) { return a.withoutSign(); }
 
 // Ordered comparisons: false when either side is a NaN.
 HOT bool operator>(SoftExtended a, SoftExtended b) {

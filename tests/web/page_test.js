@@ -22,6 +22,15 @@ function fail(name, text) {
   console.log(`FAILED: ${name}: ${text}`);
 }
 
+// The end of every scenario: no request left the page, and the page showed
+// no error.
+async function finish(page, name) {
+  if (page.requests.length > 0) return fail(name, `requests to other addresses: ${page.requests.join(' ')}`);
+  if (page.errors.length > 0) return fail(name, `errors: ${page.errors.join(' ')}`);
+  await page.close();
+  passed += 1;
+}
+
 async function open(browser, columns, rows) {
   const page = await browser.newPage();
   const requests = [];
@@ -141,10 +150,7 @@ async function dialogueScreens(browser, name, columns, rows) {
                      'La lunghezza totale del dissabbiatore Ltot=L+H e\' quindi 3.253498 m']) {
     if (columns === 80 && !whole.includes(row)) return fail(name, `the history has no row '${row}'`);
   }
-  if (page.requests.length > 0) return fail(name, `requests to other addresses: ${page.requests.join(' ')}`);
-  if (page.errors.length > 0) return fail(name, `errors: ${page.errors.join(' ')}`);
-  await page.close();
-  passed += 1;
+  return finish(page, name);
 }
 
 // The tmux scenario's edits on a narrow terminal, then Ctrl+C.
@@ -172,9 +178,7 @@ async function editingNarrow(browser) {
   await control(page, 'KeyC');
   const status = await waitEnd(page);
   if (status !== 130) return fail('editing', `Ctrl+C gave status ${status}, not 130`);
-  if (page.errors.length > 0) return fail('editing', `errors: ${page.errors.join(' ')}`);
-  await page.close();
-  passed += 1;
+  return finish(page, 'editing');
 }
 
 // The widget's editing keys, and the keypad's digits: "50", Home, "1", End,
@@ -197,9 +201,7 @@ async function keys(browser) {
   await control(page, 'Backslash');
   const status = await waitEnd(page);
   if (status !== 131) return fail('keys', `Ctrl+\\ gave status ${status}, not 131`);
-  if (page.errors.length > 0) return fail('keys', `errors: ${page.errors.join(' ')}`);
-  await page.close();
-  passed += 1;
+  return finish(page, 'keys');
 }
 
 // A resize while an answer is typed, as in tmux: after a narrowing the
@@ -220,8 +222,7 @@ async function resize(browser) {
   if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('resize', 'the answers are not 150 and 0.3');
   const shown = await screen(page);
   if (!shown.split('\n').every((line) => line.length <= 40)) return fail('resize', `a row is wider than 40:\n${shown}`);
-  await page.close();
-  passed += 1;
+  return finish(page, 'resize');
 }
 
 // A paste of 200 000 characters is one answer, taken whole: "150" and
@@ -236,9 +237,7 @@ async function longPaste(browser) {
   let seen = {ok: false};
   while (!seen.ok && Date.now() - start < 60000) seen = await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s');
   if (!seen.ok) return fail('paste', `the answer is not 150:\n${seen.shown}`);
-  if (page.errors.length > 0) return fail('paste', `errors: ${page.errors.join(' ')}`);
-  await page.close();
-  passed += 1;
+  return finish(page, 'paste');
 }
 
 // Without a size asked for, the terminal fills the window and follows it;
@@ -264,8 +263,7 @@ async function fitted(browser) {
   if (!about.includes('dissabbiatore') || !about.includes('README.md')) return fail('fitted', `the line under it: ${about}`);
   const title = await page.title();
   if (!title.startsWith('dissabbiatore')) return fail('fitted', `the title: ${title}`);
-  await page.close();
-  passed += 1;
+  return finish(page, 'fitted');
 }
 
 // The slowest computation, from an answers file opened on the page: the
@@ -291,8 +289,7 @@ async function answersFile(browser, folder, name, how) {
   const bytes = Buffer.from(await page.evaluate(() => window.dissabbiatore.transcript()));
   if (!bytes.equals(fs.readFileSync(path.join(folder, `${name}.out`)))) return fail(name, 'the transcript differs');
   console.log(`${name} from an answers file (${how}): ${Date.now() - start} ms in the page`);
-  await page.close();
-  passed += 1;
+  return finish(page, name);
 }
 
 (async () => {
