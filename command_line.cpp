@@ -10,23 +10,31 @@ const char kUsage[] =
     "e mostra il calcolo del coefficiente CD, i risultati e la lunghezza totale Ltot.\n"
     "\n"
     "  RISPOSTE        legge le risposte da questo file (\"-\": lo standard input)\n"
-    "  -r, --rapporto FILE\n"
+    "  -r, --rapporto FILE   (anche -rFILE, --rapporto=FILE)\n"
     "                  scrive in FILE il dialogo come appare: domande, risposte usate,\n"
     "                  le tre schermate una dopo l'altra\n"
     "  -h, --help      mostra questo aiuto ed esce\n"
     "  -V, --version   mostra la versione ed esce\n"
+    "  --              cio' che segue e' il file di risposte, anche se comincia con -\n"
+    "Le opzioni brevi si possono unire (-hV) e quelle lunghe abbreviare (--vers).\n"
     "\n"
     "Da un file o da una pipe il programma non mostra le domande e legge una\n"
     "risposta dopo l'altra, comprese le tre pause (righe vuote), per esempio:\n"
-    "  dissabbiatore risposte.txt > verifica.txt\n"
-    "  dissabbiatore < risposte.txt > verifica.txt\n"
+    "  dissabbiatore esempio-risposte.txt > verifica.txt\n"
+    "  dissabbiatore < esempio-risposte.txt > verifica.txt\n"
     "I numeri si scrivono con il punto: 0.3, non 0,3.\n"
     "\n"
-    "Stato di uscita: 0 dialogo concluso; 1 risposte mancanti nel file;\n"
-    "2 uscita non scrivibile, opzione sconosciuta o file di risposte non leggibile;\n"
-    "128+n terminato dal segnale n (130: Ctrl+C).\n"
+    "Stato di uscita:\n"
+    "  0    dialogo concluso;\n"
+    "  1    risposte mancanti nel file, o risultati senza significato fisico;\n"
+    "  2    opzione sconosciuta, un secondo file di risposte o un secondo rapporto,\n"
+    "       file di risposte o standard input non leggibile, rapporto che non si\n"
+    "       puo' creare o scrivere o che sarebbe il file delle risposte, lo standard\n"
+    "       input o lo standard output, uscita non scrivibile;\n"
+    "  128+n terminato dal segnale n (130: Ctrl+C).\n"
     "\n"
-    "Guida completa: README.md, distribuito con il programma.\n";
+    "Guida completa: README.md, distribuito con il programma\n"
+    "(/usr/share/doc/dissabbiatore/ nel pacchetto Debian).\n";
 
 std::string versionLine() { return std::string("dissabbiatore ") + DISSABBIATORE_VERSION + "\n"; }
 
@@ -39,37 +47,117 @@ CommandLine failure(const std::string& what) {
     return line;
 }
 
+// The options, in their long and short forms.
+struct Option {
+    const char* name;
+    char letter;
+    bool takesFile;
+};
+constexpr Option kOptions[] = {{"help", 'h', false}, {"version", 'V', false}, {"rapporto", 'r', true}};
+
+// The reading of the arguments, as getopt_long does it: short options
+// alone or bundled (-hV, -rFILE, -r FILE), long ones whole or by an
+// unambiguous prefix (--vers, --rap FILE, --rap=FILE), "--" ending them,
+// and operands anywhere. The first help or version ends the reading.
+class Reader {
+public:
+    Reader(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+
+    CommandLine read() {
+        bool optionsEnded = false;
+        for (i_ = 1; i_ < argc_ && line_.action == CommandLine::Action::Run; ++i_) {
+            const char* a = argv_[i_];
+            if (optionsEnded || a[0] != '-' || a[1] == '\0')
+                operand(a);
+            else if (std::strcmp(a, "--") == 0)
+                optionsEnded = true;
+            else if (a[1] == '-')
+                longOption(a);
+            else
+                shortOptions(a);
+        }
+        return line_;
+    }
+
+private:
+    void operand(const char* a) {
+        if (haveAnswers_) {
+            fail(std::string("un solo file di risposte, non anche '") + a + "'");
+            return;
+        }
+        haveAnswers_ = true;
+        line_.answers = a;
+    }
+
+    void longOption(const char* a) {
+        const char* equals = std::strchr(a, '=');
+        const std::string name(a + 2, equals ? size_t(equals - a - 2) : std::strlen(a + 2));
+        const Option* found = nullptr;
+        int matches = 0;
+        for (const Option& o : kOptions) {
+            if (name == o.name) {
+                found = &o;
+                matches = 1;
+                break;
+            }
+            if (std::strncmp(o.name, name.c_str(), name.size()) == 0) {
+                found = &o;
+                ++matches;
+            }
+        }
+        if (name.empty() || matches == 0) return fail(std::string("opzione sconosciuta '") + a + "'");
+        if (matches > 1) return fail(std::string("opzione ambigua '") + a + "'");
+        const std::string spelled = std::string("--") + found->name;
+        if (!found->takesFile) {
+            if (equals) return fail("l'opzione " + spelled + " non vuole argomenti");
+            return take(*found, nullptr, spelled);
+        }
+        if (equals) {
+            if (equals[1] == '\0') return fail("nome di file vuoto in " + spelled + "=");
+            return take(*found, equals + 1, spelled);
+        }
+        take(*found, nextArgument(), spelled);
+    }
+
+    void shortOptions(const char* a) {
+        for (const char* c = a + 1; *c != '\0' && line_.action == CommandLine::Action::Run; ++c) {
+            const Option* found = nullptr;
+            for (const Option& o : kOptions)
+                if (o.letter == *c) found = &o;
+            if (!found) return fail(std::string("opzione sconosciuta '-") + *c + "'");
+            const std::string spelled = std::string("-") + *c;
+            if (!found->takesFile) {
+                take(*found, nullptr, spelled);
+                continue;
+            }
+            // The rest of the word is the file, or else the next word.
+            return take(*found, c[1] != '\0' ? c + 1 : nextArgument(), spelled);
+        }
+    }
+
+    const char* nextArgument() { return i_ + 1 < argc_ ? argv_[++i_] : nullptr; }
+
+    void take(const Option& o, const char* file, const std::string& spelled) {
+        switch (o.letter) {
+        case 'h': line_.action = CommandLine::Action::Help; return;
+        case 'V': line_.action = CommandLine::Action::Version; return;
+        default: break;
+        }
+        if (file == nullptr) return fail("manca il file dopo " + spelled);
+        if (*file == '\0') return fail("nome di file vuoto dopo " + spelled);
+        if (!line_.report.empty()) return fail(std::string("un solo rapporto, non anche '") + file + "'");
+        line_.report = file;
+    }
+
+    void fail(const std::string& what) { line_ = failure(what); }
+
+    int argc_;
+    const char* const* argv_;
+    int i_ = 1;
+    CommandLine line_;
+    bool haveAnswers_ = false;
+};
+
 }  // namespace
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
-    CommandLine line;
-    bool optionsEnded = false, haveAnswers = false;
-    for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        if (!optionsEnded && a[0] == '-' && a[1] != '\0') {
-            if (std::strcmp(a, "--") == 0) {
-                optionsEnded = true;
-            } else if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-                line.action = CommandLine::Action::Help;
-                return line;
-            } else if (std::strcmp(a, "-V") == 0 || std::strcmp(a, "--version") == 0) {
-                line.action = CommandLine::Action::Version;
-                return line;
-            } else if (std::strcmp(a, "-r") == 0 || std::strcmp(a, "--rapporto") == 0) {
-                if (i + 1 == argc) return failure(std::string("manca il file dopo ") + a);
-                line.report = argv[++i];
-                if (line.report.empty()) return failure(std::string("nome di file vuoto dopo ") + a);
-            } else if (std::strncmp(a, "--rapporto=", 11) == 0) {
-                line.report = a + 11;
-                if (line.report.empty()) return failure("nome di file vuoto in --rapporto=");
-            } else {
-                return failure(std::string("opzione sconosciuta '") + a + "'");
-            }
-            continue;
-        }
-        if (haveAnswers) return failure(std::string("un solo file di risposte, non anche '") + a + "'");
-        haveAnswers = true;
-        line.answers = a;
-    }
-    return line;
-}
+CommandLine parseCommandLine(int argc, const char* const* argv) { return Reader(argc, argv).read(); }

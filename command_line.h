@@ -11,9 +11,10 @@ struct CommandLine {
     std::string error;    // with Fail: the line for standard error
 };
 
-// Reads the arguments (argv[1] on): -h/--help, -V/--version, -r/--rapporto
-// FILE (or --rapporto=FILE), "--" to end the options, and at most one file
-// of answers.
+// Reads the arguments (argv[1] on) as getopt_long does: -h/--help,
+// -V/--version, -r/--rapporto FILE (also -rFILE and --rapporto=FILE), short
+// options bundled (-hV), long ones by an unambiguous prefix (--vers), "--"
+// to end the options, at most one report and at most one file of answers.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text of --help, in Italian, and of --version.

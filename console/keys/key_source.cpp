@@ -107,7 +107,13 @@ uint32_t swapLetterCase(uint32_t k) {
 int32_t altKeypadValue = 0;
 bool ctrlHandlerRegistered = false;
 
-void unregisterCtrlHandler() { platform::console().setCtrlHandler(consoleCtrlHandler, false); }
+// Only a handler that is registered now is taken back, from a console that
+// is there: the step never makes one (a terminal console made here would
+// write to the terminal at the very end).
+void unregisterCtrlHandler() {
+    platform::Console* con = platform::existingConsole();
+    if (ctrlHandlerRegistered && con != nullptr) con->setCtrlHandler(consoleCtrlHandler, false);
+}
 
 // The at-exit step is the process's, registered once however often the
 // layer's state is emptied.

@@ -13,23 +13,28 @@ namespace platform {
 namespace {
 
 Console* installed = nullptr;
+Console* native = nullptr;  // made at its first use, kept to the end
 
 // The console of the process: the Windows console itself, or a terminal
 // driven as one.
 Console& nativeConsole() {
+    if (native == nullptr) {
 #if defined(_WIN32)
-    static Console* native = new windows::WindowsConsole();
+        native = new windows::WindowsConsole();
 #elif defined(__EMSCRIPTEN__)
-    static Console* native = new web::PageConsole();
+        native = new web::PageConsole();
 #else
-    static Console* native = new terminal::PosixTerminalConsole(0, terminal::dialogueOutput());
+        native = new terminal::PosixTerminalConsole(0, terminal::dialogueOutput());
 #endif
+    }
     return *native;
 }
 
 }  // namespace
 
 Console& console() { return installed ? *installed : nativeConsole(); }
+
+Console* existingConsole() { return installed ? installed : native; }
 
 void installConsole(Console* replacement) { installed = replacement; }
 

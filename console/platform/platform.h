@@ -159,6 +159,9 @@ public:
 // The console the program runs on. Until one is installed it is the
 // process's own: the Windows console, or on other systems its terminal.
 Console& console();
+// The console that console() would give, where one is there already: the
+// installed one or the process's own once made; nullptr otherwise.
+Console* existingConsole();
 // Installs `replacement` (tests install a MemoryConsole); nullptr goes back
 // to the terminal.
 void installConsole(Console* replacement);

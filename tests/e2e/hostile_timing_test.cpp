@@ -156,6 +156,9 @@ struct Job : Session {
         stat >> number >> name >> state;
         return state == "T";
     }
+    // Stopped, and the terminal back with the parent, as a shell has it
+    // before its `kill %1` can be typed.
+    bool stoppedInTheBackground() const { return stopped() && tcgetpgrp(master) != program; }
     bool inKeyMode() {
         struct termios now;
         return tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON);
@@ -212,8 +215,9 @@ TEST(HostileTiming, ATerminationInTheBackground) {
     ASSERT_TRUE(run.start());
     ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl+Z
     auto start = std::chrono::steady_clock::now();
-    while (!run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
-    ASSERT_TRUE(run.stopped());
+    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        run.pump(1);
+    ASSERT_TRUE(run.stoppedInTheBackground());
     EXPECT_TRUE(run.modeAsFound()) << "put back at the stop";
     kill(run.program, SIGTERM);
     kill(run.program, SIGCONT);

@@ -194,16 +194,20 @@ int main(int argc, char** argv) {
     long runs = positional.size() > 1 ? std::atol(positional[1]) : 300;
     unsigned long seed = positional.size() > 2 ? std::strtoul(positional[2], nullptr, 10) : 20261222;
     long compared = 0;
-    std::mt19937_64 rng(seed);
     long passed = 0, failed = 0;
     double slowest = 0;
     std::string slowestInput;
+    unsigned long slowestSeed = seed;
     for (long i = 0; i < runs; ++i) {
+        // Each run has a seed of its own: `random_runs PROGRAM 1 SEED` runs it again.
+        const unsigned long runSeed = seed + static_cast<unsigned long>(i);
+        std::mt19937_64 rng(runSeed);
         std::string input = randomInput(rng);
         Outcome o = runOnce(program, input, limit);
         if (o.seconds > slowest) {
             slowest = o.seconds;
             slowestInput = input;
+            slowestSeed = runSeed;
         }
         bool ok = !o.timedOut && ((o.status == 0 && o.errors.empty()) || (o.status == 1 && statusOneMessage(o.errors)));
         if (ok && reference) {
@@ -215,7 +219,8 @@ int main(int argc, char** argv) {
             }
             if (r.output != o.output || r.errors != o.errors || r.status != o.status) {
                 ok = false;
-                std::printf("run %ld: the reference gave %zu other bytes, status %d, ", i, r.output.size(), r.status);
+                std::printf("seed %lu: the reference gave %zu other bytes, status %d, ", runSeed, r.output.size(),
+                            r.status);
             }
         }
         if (ok) {
@@ -223,12 +228,14 @@ int main(int argc, char** argv) {
             continue;
         }
         ++failed;
-        std::printf("run %ld: status %d%s, %zu bytes on standard error; input: ", i, o.status,
-                    o.timedOut ? ", over a second" : "", o.errors.size());
+        char over[64] = "";
+        if (o.timedOut) std::snprintf(over, sizeof over, ", over the limit of %g s", limit);
+        std::printf("seed %lu: status %d%s, %zu bytes on standard error; input: ", runSeed, o.status, over,
+                    o.errors.size());
         show(input);
         std::fwrite(o.errors.data(), 1, std::min<size_t>(o.errors.size(), 2000), stdout);
     }
-    std::printf("slowest run: %.3f s (seed %lu), input: ", slowest, seed);
+    std::printf("slowest run: %.3f s (seed %lu), input: ", slowest, slowestSeed);
     show(slowestInput);
     if (reference) std::printf("the same bytes as %s: %ld runs compared\n", reference, compared);
     std::printf("random runs: %ld passed, %ld failed\n", passed, failed);

@@ -481,6 +481,14 @@ public:
         }
         return false;
     }
+    // Whether the program still runs, for a failure's message.
+    std::string paneState() const {
+        std::string state;
+        if (!tmux({"display-message", "-p", "-t", "t", "#{?pane_dead,ended with status #{pane_dead_status},running}"},
+                  &state))
+            return "no pane to look at";
+        return "the program " + state.substr(0, state.find('\n'));
+    }
     bool send(const Batch& b) const {
         std::vector<std::string> args = {"send-keys", "-t", "t"};
         std::string text;
@@ -586,6 +594,11 @@ std::string runAtTheTerminal(const Case& c, const std::string& program, const st
                     "history-limit",
                     "1000000",
                     ";",
+                    "set-option",
+                    "-g",
+                    "remain-on-exit",
+                    "on",
+                    ";",
                     "new-session",
                     "-d",
                     "-s",
@@ -600,7 +613,8 @@ std::string runAtTheTerminal(const Case& c, const std::string& program, const st
     for (size_t i = 0; i <= c.batches.size(); ++i) {
         if (!tmux.waitFor(c.before[i], seen))
             return "before batch " + std::to_string(i) + ", after " + (i > 0 ? describe(c.batches[i - 1]) : "none") +
-                   ", the terminal shows\n" + describe(seen) + "  for\n" + describe(c.before[i]);
+                   ", " + tmux.paneState() + ", the terminal shows\n" + describe(seen) + "  for\n" +
+                   describe(c.before[i]);
         if (i < c.batches.size()) tmux.send(c.batches[i]);
     }
     std::string text;

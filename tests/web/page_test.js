@@ -31,8 +31,10 @@ async function finish(page, name) {
   passed += 1;
 }
 
-async function open(browser, columns, rows) {
+// `prepare(page)`, where given, runs before the page is loaded.
+async function open(browser, columns, rows, prepare) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   const requests = [];
   await page.setRequestInterception(true);
   page.on('request', (request) => {
@@ -52,6 +54,20 @@ async function open(browser, columns, rows) {
   page.requests = requests;
   page.errors = errors;
   return page;
+}
+
+// In the page: `bytes` dropped on it as the file risposte.txt.
+function dropInPage(bytes) {
+  const dropped = new DataTransfer();
+  dropped.items.add(new File([new Uint8Array(bytes)], 'risposte.txt'));
+  document.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
+}
+// Drops `bytes` as soon as the page's own script has run (its document's
+// content loaded), before anything else happens there.
+function dropAtOnce(bytes) {
+  const bytesText = JSON.stringify(Array.from(bytes));
+  return (page) => page.evaluateOnNewDocument(
+      `document.addEventListener('DOMContentLoaded', () => (${dropInPage})(${bytesText}));`);
 }
 
 // The visible screen, as tmux captures it.
@@ -269,16 +285,15 @@ async function fitted(browser) {
 // The slowest computation, from an answers file opened on the page: the
 // transcript has the x86-64 build's bytes.
 // The file comes through the page's button, or dropped on the page.
+// 'at once' drops it as the page's script has run, before the run that
+// the page starts by itself has read anything: the file's run must take
+// the file's answers and nothing else.
 async function answersFile(browser, folder, name, how) {
-  const page = await open(browser, 80, 25);
   const file = path.join(folder, `${name}.in`);
+  const page = await open(browser, 80, 25, how === 'at once' ? dropAtOnce(fs.readFileSync(file)) : undefined);
   if (how === 'drop') {
-    await page.evaluate((bytes) => {
-      const dropped = new DataTransfer();
-      dropped.items.add(new File([new Uint8Array(bytes)], 'risposte.txt'));
-      document.dispatchEvent(new DragEvent('drop', {dataTransfer: dropped, bubbles: true, cancelable: true}));
-    }, Array.from(fs.readFileSync(file)));
-  } else {
+    await page.evaluate(dropInPage, Array.from(fs.readFileSync(file)));
+  } else if (how === 'button') {
     await (await page.$('#answers')).uploadFile(file);
   }
   const start = Date.now();
@@ -308,6 +323,7 @@ async function answersFile(browser, folder, name, how) {
       fitted: () => fitted(browser),
       paste: () => longPaste(browser),
       worked_example_dropped: () => answersFile(browser, golden, 'worked_example', 'drop'),
+      worked_example_dropped_at_once: () => answersFile(browser, golden, 'worked_example', 'at once'),
       // The slowest computation: 26 million passes of the length's walk.
       length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor', 'button'),
     };

@@ -107,21 +107,22 @@
     return false;
   });
 
-  // What the program's run reads and writes.
-  let answers = null;      // the answers file's bytes, in a run of one
-  let answersAt = 0;
-  let transcript = [];     // standard output where it is no terminal
+  // What the current run reads and writes: its answers file's bytes (null
+  // at the terminal) and its standard output where that is no terminal.
+  let answers = null;
+  let transcript = [];
   let instance = null;
 
-  // The link of one run. A run that another one has taken the place of
-  // stays where it waits: it is never woken again, and what it writes
-  // goes nowhere.
-  function link() {
+  // The link of one run, with the answers it was started with. A run that
+  // another one has taken the place of stays where it waits: it is never
+  // woken again, it reads nothing more, and what it writes goes nowhere.
+  function link(file) {
     const run = state.run;
     const current = () => run === state.run;
     const never = new Promise(() => {});
+    let answersAt = 0;
     return {
-      streams: () => ({inputIsTerminal: answers === null, outputIsTerminal: answers === null}),
+      streams: () => ({inputIsTerminal: file === null, outputIsTerminal: file === null}),
       columns: () => term.cols,
       rows: () => term.rows,
       write: (bytes) => {
@@ -149,7 +150,8 @@
         return bytes.length;
       },
       readFile: (max) => {
-        const read = answers.subarray(answersAt, answersAt + max);
+        if (!current()) return new Uint8Array(0);
+        const read = file.subarray(answersAt, answersAt + max);
         answersAt += read.length;
         return read;
       },
@@ -223,7 +225,6 @@
     queue.clear();
     inputEnded = false;
     answers = file;
-    answersAt = 0;
     transcript = [];
     ended.hidden = reportButton.hidden = transcriptButton.hidden = againButton.hidden = true;
     term.reset();
@@ -232,7 +233,7 @@
     if (file !== null) args.push('risposte.txt');
     instance = {
       arguments: args,
-      link: link(),
+      link: link(file),
       print: (text) => term.write(text.replace(/\n/g, '\r\n') + '\r\n'),
       printErr: (text) => term.write(text.replace(/\n/g, '\r\n') + '\r\n'),
       onExit: finished.bind(null, state.run),
