@@ -1,6 +1,7 @@
 # What `cmake --install` puts where, and the packages `cpack` makes of it:
 # on Linux the program, its manual pages in English and Italian and its
-# documentation, as a Debian package (cmake/debian.cmake); on Windows a ZIP
+# documentation (the README, the changelog, the licence and the answers of
+# the worked example), as a Debian package (cmake/debian.cmake); on Windows a ZIP
 # with the program, the README, the licence and the answers of the worked
 # example.
 set(example_answers ${PROJECT_SOURCE_DIR}/tests/golden/worked_example.in)
@@ -20,8 +21,8 @@ endif()
 include(GNUInstallDirs)
 set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/dissabbiatore)
 
-# Manual pages and the changelog compressed as Debian wants them (gzip -9n:
-# no name or time stamp, the same bytes on every build).
+# The documentation compressed as Debian wants it (gzip -9n: no name or
+# time stamp, the same bytes on every build).
 find_program(GZIP gzip REQUIRED)
 set(compressed)
 function(compressed_copy source output)
@@ -29,15 +30,20 @@ function(compressed_copy source output)
   set(compressed ${compressed} ${output} PARENT_SCOPE)
 endfunction()
 set(generated ${PROJECT_BINARY_DIR}/install)
-file(MAKE_DIRECTORY ${generated}/it)
-compressed_copy(${PROJECT_SOURCE_DIR}/man/dissabbiatore.1 ${generated}/dissabbiatore.1.gz)
-compressed_copy(${PROJECT_SOURCE_DIR}/man/it/dissabbiatore.1 ${generated}/it/dissabbiatore.1.gz)
+file(MAKE_DIRECTORY ${generated})
+compressed_copy(${PROJECT_SOURCE_DIR}/README.md ${generated}/README.md.gz)
 # The changelog in Debian's format, from CHANGELOG.md.
 add_custom_command(OUTPUT ${generated}/changelog
   COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/CHANGELOG.md -DOUTPUT=${generated}/changelog
           -P ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake
   DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian_changelog.cmake VERBATIM)
 compressed_copy(${generated}/changelog ${generated}/changelog.gz)
+# The licence in Debian's machine-readable format.
+add_custom_command(OUTPUT ${generated}/copyright
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/LICENSE -DOUTPUT=${generated}/copyright
+          -P ${PROJECT_SOURCE_DIR}/cmake/debian_copyright.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/cmake/debian_copyright.cmake VERBATIM)
+list(APPEND compressed ${generated}/copyright)
 add_custom_target(install_files ALL DEPENDS ${compressed})
 
 install(TARGETS dissabbiatore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -48,10 +54,15 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dissabbiatore\"
                   COMMAND_ERROR_IS_FATAL ANY)
 endif()")
-install(FILES ${generated}/dissabbiatore.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${generated}/it/dissabbiatore.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/it/man1)
-install(FILES README.md ${generated}/changelog.gz DESTINATION ${doc_dir})
-install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
+# The manual pages are made when they are installed, for the prefix they
+# are installed under (cmake --install --prefix DIR).
+install(CODE "set(dissabbiatore_manuals \"${PROJECT_SOURCE_DIR}/man/dissabbiatore.1;${PROJECT_SOURCE_DIR}/man/it/dissabbiatore.1\")
+set(dissabbiatore_manual_dirs \"${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_MANDIR}/it/man1\")
+set(dissabbiatore_doc_dir \"${doc_dir}\")
+set(dissabbiatore_gzip \"${GZIP}\")
+set(dissabbiatore_work \"${generated}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_manuals.cmake)
+install(FILES ${generated}/README.md.gz ${generated}/changelog.gz ${generated}/copyright DESTINATION ${doc_dir})
 install(FILES ${example_answers} DESTINATION ${doc_dir} RENAME esempio-risposte.txt)
 
 include(${PROJECT_SOURCE_DIR}/cmake/debian.cmake)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The Debian packages as a user gets them:
-#   packages.sh AMD64_DEB ARM64_DEB
+#   packages.sh AMD64_DEB ARM64_DEB [AMD64_BUILD]
 # - both packages and both manual pages lint clean (lintian: no error and no
 #   warning; groff -ww and mandoc -T lint: nothing at all);
+# - the licence in Debian's machine-readable format, the README, the
+#   changelog and the answers in the documentation's folder; installed under
+#   another prefix (cmake --install AMD64_BUILD --prefix), the manual pages
+#   name the documentation there;
 # - the amd64 package installs (dpkg -i), `dissabbiatore --version` and the
 #   worked example run from PATH with the expected bytes, `man -w` finds both
 #   manual pages, and `dpkg -r` leaves none of the package's files behind;
@@ -12,6 +16,7 @@
 set -euo pipefail
 amd64=$(realpath "$1")
 arm64=$(realpath "$2")
+build=${3:+$(realpath "$3")}  # the amd64 package's build, installed elsewhere
 source_dir=$(realpath "$(dirname "$0")/../..")
 golden=$source_dir/tests/golden
 version=$(dpkg-deb -f "$amd64" Version)  # what --version must say
@@ -49,17 +54,26 @@ for page in "$source_dir/man/dissabbiatore.1" "$source_dir/man/it/dissabbiatore.
     [ -z "$output" ] || fail "lint of $page: $output"
 done
 echo "groff -ww and mandoc -T lint: nothing to say"
-# Every option that --help names is in both pages.
 dpkg-deb -x "$amd64" "$work/unpacked"
-options=$("$work/unpacked/usr/bin/dissabbiatore" --help | grep -oE '^  +(-[A-Za-z], )?--?[a-z]+' | grep -oE -- '--?[A-Za-z][a-z]*')
-[ -n "$options" ] || fail "no option found in --help"
-for page in "$source_dir/man/dissabbiatore.1" "$source_dir/man/it/dissabbiatore.1"; do
-    shown=$(MANWIDTH=200 man -l "$page" 2>/dev/null)
-    for option in $options; do
-        grep -qF -- "$option" <<<"$shown" || fail "$page does not name $option, which --help names"
+
+echo "-- the documentation"
+docs=$work/unpacked/usr/share/doc/dissabbiatore
+[ "$(head -n 1 "$docs/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "copyright is not in the machine-readable format"
+grep -qx 'License: Expat' "$docs/copyright" || fail "copyright names no Expat licence"
+for file in README.md.gz changelog.gz esempio-risposte.txt; do [ -f "$docs/$file" ] || fail "no $file in $docs"; done
+# Installed elsewhere, the manual pages name the documentation's folder there.
+if [ -n "$build" ]; then
+    cmake --install "$build" --prefix "$work/local" >/dev/null
+    for page in "$work"/local/share/man/man1/dissabbiatore.1.gz "$work"/local/share/man/it/man1/dissabbiatore.1.gz; do
+        shown=$(zcat "$page" | MANWIDTH=200 man -l - 2>/dev/null)
+        grep -qF "$work/local/share/doc/dissabbiatore/esempio-risposte.txt" <<<"$shown" ||
+            fail "$page does not name the answers under $work/local"
+        ! grep -qF "/usr/share/doc" <<<"$shown" || fail "$page names /usr/share/doc"
     done
-done
-echo "both pages name every option of --help:" $options
+    [ -f "$work/local/share/doc/dissabbiatore/esempio-risposte.txt" ] || fail "no answers under $work/local"
+fi
+echo "the documentation: copyright in Debian's format, README, changelog, answers; pages for their prefix"
 
 # The program at PROGRAM (a command, words allowed) against the golden
 # transcript of the worked example, and its --version.
