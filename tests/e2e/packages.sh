@@ -88,6 +88,9 @@ check_program() {  # what, then the command
 }
 
 echo "-- the amd64 package"
+# One test command at a time installs it (two checkouts may test at once).
+exec 9>"${TMPDIR:-/tmp}/dissabbiatore-packages.lock"
+flock 9
 if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${db:Status-Status}' dissabbiatore 2>/dev/null | grep -q '^installed$'; then
     installed=1
     dpkg -i "$amd64" >/dev/null
@@ -115,6 +118,8 @@ else
     echo "(not root, or a dissabbiatore package already installed: unpacked, not installed)"
     check_program "unpacked" "$work/unpacked/usr/bin/dissabbiatore"
 fi
+
+flock -u 9
 
 echo "-- the arm64 package, under qemu"
 dpkg-deb -x "$arm64" "$work/arm64"
