@@ -64,5 +64,11 @@ set(dissabbiatore_work \"${generated}\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_manuals.cmake)
 install(FILES ${generated}/README.md.gz ${generated}/changelog.gz ${generated}/copyright DESTINATION ${doc_dir})
 install(FILES ${example_answers} DESTINATION ${doc_dir} RENAME esempio-risposte.txt)
+# The shell completions, where bash-completion, zsh and fish look for them.
+set(completions ${PROJECT_SOURCE_DIR}/completions)
+install(FILES ${completions}/dissabbiatore.bash DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+        RENAME dissabbiatore)
+install(FILES ${completions}/_dissabbiatore DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions)
+install(FILES ${completions}/dissabbiatore.fish DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/fish/vendor_completions.d)
 
 include(${PROJECT_SOURCE_DIR}/cmake/debian.cmake)

@@ -6,7 +6,8 @@
 # - the licence in Debian's machine-readable format, the README, the
 #   changelog and the answers in the documentation's folder; installed under
 #   another prefix (cmake --install AMD64_BUILD --prefix), the manual pages
-#   name the documentation there;
+#   name the documentation there; the shell completions where bash, zsh
+#   and fish look for them, read cleanly by each;
 # - the amd64 package installs (dpkg -i), `dissabbiatore --version` and the
 #   worked example run from PATH with the expected bytes, `man -w` finds both
 #   manual pages, and `dpkg -r` leaves none of the package's files behind;
@@ -74,6 +75,14 @@ if [ -n "$build" ]; then
     [ -f "$work/local/share/doc/dissabbiatore/esempio-risposte.txt" ] || fail "no answers under $work/local"
 fi
 echo "the documentation: copyright in Debian's format, README, changelog, answers; pages for their prefix"
+# The completions where each shell looks for them, and read cleanly there.
+share=$work/unpacked/usr/share
+bash -n "$share/bash-completion/completions/dissabbiatore" || fail "bash's completion"
+zsh -n "$share/zsh/vendor-completions/_dissabbiatore" || fail "zsh's completion"
+fish -n "$share/fish/vendor_completions.d/dissabbiatore.fish" || fail "fish's completion"
+bash -c 'source "$1" && complete -p dissabbiatore' bash "$share/bash-completion/completions/dissabbiatore" >/dev/null ||
+    fail "bash's completion does not complete dissabbiatore"
+echo "the completions for bash, zsh and fish: in place and read cleanly"
 
 # The program at PROGRAM (a command, words allowed) against the golden
 # transcript of the worked example, and its --version.
