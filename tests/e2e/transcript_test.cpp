@@ -671,11 +671,11 @@ int main(int argc, char** argv) {
                 }
                 ++failed;
                 std::lock_guard<std::mutex> lock(printing);
-                if (std::getenv("TRANSCRIPT_DEBUG"))
-                    for (const Batch& b : c.batches) std::printf("  batch: %s\n", describe(b).c_str());
                 std::printf("case %s (%dx%d, %zu batches): %s\n",
                             c.name.empty() ? ("seed " + std::to_string(c.seed)).c_str() : c.name.c_str(), c.columns,
                             c.rows, c.batches.size(), failure.c_str());
+                std::printf("  its keys (`%s PROGRAM 1 %lu` runs it alone):\n", argv[0], c.seed);
+                for (const Batch& b : c.batches) std::printf("  batch: %s\n", describe(b).c_str());
             }
         });
     for (std::thread& t : workers) t.join();
