@@ -159,7 +159,10 @@ TEST(CommandLine, OptionsFilesAndErrors) {
         }
         if (c.output == "HELP") {
             EXPECT_EQ(o.output.rfind("Uso: dissabbiatore [OPZIONI] [RISPOSTE]\n", 0), 0u) << name;
-            for (const char* mention : {"--help", "--version", "README.md", "risposte.txt", "Stato di uscita"})
+            for (const char* mention : {"--help", "--version", "--rapporto=FILE", "-rFILE", "-hV", "--vers",
+                                        "  --  ", "README.md", "esempio-risposte.txt", "Stato di uscita",
+                                        "senza significato fisico", "un secondo rapporto", "non leggibile",
+                                        "128+n"})
                 EXPECT_NE(o.output.find(mention), std::string::npos) << name << " mentions " << mention;
         } else if (c.output == "VERSION") {
             EXPECT_EQ(o.output.rfind("dissabbiatore ", 0), 0u) << name;
