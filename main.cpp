@@ -42,10 +42,11 @@ int main(int argc, char** argv) {
     if (!line.report.empty()) {
         // The report would take the place of what the program reads or writes.
         const char* clash =
-            platform::isStandardStreamFile(line.report.c_str(), platform::StdHandle::Input)
+            platform::isStandardStreamFile(line.report.c_str(), 0)
                 ? (line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte")
-            : platform::isStandardStreamFile(line.report.c_str(), platform::StdHandle::Output) ? "lo standard output"
-                                                                                               : nullptr;
+            : platform::isStandardStreamFile(line.report.c_str(), 1) ? "lo standard output"
+            : platform::isStandardStreamFile(line.report.c_str(), 2) ? "lo standard error"
+                                                                     : nullptr;
         if (clash != nullptr) {
             std::fprintf(stderr, "dissabbiatore: %s: il rapporto non puo' essere %s\n", line.report.c_str(), clash);
             return 2;
@@ -56,7 +57,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (platform::dialogueShownBesideStandardOutput()) console::keepRecordOnStandardOutput();
+    // Standard output then keeps the record: a reader of it that goes away
+    // makes a failed write, as a full disk does.
+    if (platform::dialogueShownBesideStandardOutput()) {
+        platform::failWritesToBrokenPipes();
+        console::keepRecordOnStandardOutput();
+    }
     console::startConsoleLayer();
     check::runCheck();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/output/plain_output.h"
+#include "console/output/report.h"
 #include "console/output/print.h"
 #include "console/platform/platform.h"
 
@@ -84,7 +85,7 @@ void decodeUtf16(size_t from) {
 bool readBlock() {
     for (;;) {
         if (reader.ended) return false;
-        flushPlain();
+        flushBeforeWait();
         const size_t from = reader.end;
         long n = platform::console().readFile(reader.block + from, StreamReader::kBlockSize - from);
         if (n < 0) readFailed();

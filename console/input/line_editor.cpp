@@ -5,6 +5,7 @@
 
 #include "console/keys/key_source.h"
 #include "console/output/plain_output.h"
+#include "console/output/report.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
@@ -81,7 +82,7 @@ void LineEditor::readCursor() {
 // Waits for a key, sleeping until the console has something: input, or a
 // change of size, after which the line is laid out again at once.
 void LineEditor::waitForKey() {
-    flushPlain();
+    flushBeforeWait();
     for (;;) {
         bool available = keyAvailable();
         readView();

@@ -5,6 +5,7 @@
 #include "console/input/line_editor.h"
 #include "console/keys/lifecycle.h"
 #include "console/output/plain_output.h"
+#include "console/output/report.h"
 #include "console/output/print.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
@@ -57,7 +58,7 @@ void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int
     beginInput(InputSource::Kind::Line);
     printText(prompt, length, 0);
     if (questionFlag) printTextZ("? ", 0);
-    flushPlain();
+    flushBeforeWait();
     std::string line;
     if (!readEditedLine(line)) {
         // The console's input has ended: the dialogue goes on as on a

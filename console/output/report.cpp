@@ -26,14 +26,35 @@ void noteError() {
     if (firstError == 0) firstError = errno != 0 ? errno : EIO;
 }
 
-void failed(const std::string& reason) {
+[[noreturn]] void failed(const std::string& reason) {
     flushPlain();
     std::string line = "Errore di scrittura del rapporto " + report.path + ": " + reason + "\n";
     platform::console().writeStandardError(line.data(), line.size());
     std::exit(kOutputFailedStatus);
 }
 
+// An earlier write of the report failed: the report goes, the program ends.
+[[noreturn]] void failedNow() {
+    if (report.stream != nullptr) std::fclose(report.stream);
+    report.stream = nullptr;
+    platform::abandonReplacement(report);
+    failed(std::strerror(firstError));
+}
+
+// Standard output's record could not be written: the report goes, and the
+// program ends as on any failed output.
+[[noreturn]] void recordFailed() {
+    if (recordError == 0) recordError = errno != 0 ? errno : EIO;
+    platform::abandonReplacement(report);
+    flushPlain();
+    std::string line = std::string("Errore di scrittura dell'uscita: ") + std::strerror(recordError) + "\n";
+    platform::console().writeStandardError(line.data(), line.size());
+    std::exit(kOutputFailedStatus);
+}
+
 }  // namespace
+
+void abandonReport() { platform::abandonReplacement(report); }
 
 bool openReport(const char* path, std::string& reason) { return platform::beginReplacement(path, report, reason); }
 
@@ -54,25 +75,21 @@ void flushRecord() {
     if (recordOnStandardOutput) std::fflush(stdout);
 }
 
-void abandonReport() { platform::abandonReplacement(report); }
+void flushBeforeWait() {
+    flushPlain();
+    if (recordOnStandardOutput && (std::fflush(stdout) != 0 || std::ferror(stdout))) recordFailed();
+    if (report.asItGoes && report.stream != nullptr && std::fflush(report.stream) != 0) {
+        noteError();
+        failedNow();
+    }
+}
+
 
 void closeReport() {
-    if (recordOnStandardOutput && (std::fflush(stdout) != 0 || std::ferror(stdout)) && recordError == 0)
-        recordError = errno != 0 ? errno : EIO;
-    if (recordError != 0) {
-        abandonReport();
-        flushPlain();
-        std::string line = std::string("Errore di scrittura dell'uscita: ") + std::strerror(recordError) + "\n";
-        platform::console().writeStandardError(line.data(), line.size());
-        std::exit(kOutputFailedStatus);
-    }
+    if (recordOnStandardOutput && (recordError != 0 || std::fflush(stdout) != 0 || std::ferror(stdout)))
+        recordFailed();
     if (report.stream == nullptr) return;
-    if (firstError != 0) {
-        std::fclose(report.stream);
-        report.stream = nullptr;
-        abandonReport();
-        failed(std::strerror(firstError));
-    }
+    if (firstError != 0) failedNow();
     std::string reason;
     if (!platform::completeReplacement(report, reason)) failed(reason);
 }

@@ -3,7 +3,8 @@
 // zones of an 80-column line, every prompt with the answer as it was used,
 // the three screens one after the other (a clear writes nothing to it),
 // lines ending in CR LF. It takes the file's place at the end of a whole
-// run only: a run that does not end leaves the file as it was.
+// run only: a run that does not end leaves the file as it was (the shell's
+// `>` rules, platform.h: ReplacementFile).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,10 @@ bool openReport(const char* path, std::string& reason);
 void keepRecordOnStandardOutput();
 // Writes out what standard output's record has gathered; from any thread.
 void flushRecord();
+// Before the program waits for input: what the redirected output, the
+// record and a report that is no regular file have gathered goes out, and
+// a failure to write any of them ends the program at once (status 2).
+void flushBeforeWait();
 bool reportOpen();
 void writeReport(const char* bytes, size_t length);
 // The program ends before the run does: the report is dropped, and the

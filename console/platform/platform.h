@@ -182,26 +182,45 @@ bool dialogueShownBesideStandardOutput();
 // file of the program's lands on it. Standard error writes its line ends
 // as they are, as everywhere else.
 void setUpStandardStreams();
-// Whether `path` names the file that a standard stream is (the same device
-// and file, whatever the name); false where either is no file.
-bool isStandardStreamFile(const char* path, StdHandle which);
+// Whether `path` names the file that standard stream `stream` (0, 1 or 2)
+// is (the same device and file, whatever the name); false where either is
+// no file.
+bool isStandardStreamFile(const char* path, int stream);
+// A write to a pipe whose reader has gone fails (EPIPE) instead of ending
+// the process by its signal: for a dialogue whose record goes to standard
+// output while it is shown on the terminal.
+void failWritesToBrokenPipes();
 
-// A file that replaces `path` whole or not at all: written beside it under
-// a name of its own, and moved over it once it is complete and on the disk.
+// The report's file, written as the shell's `>` would leave it but whole
+// or not at all. A regular file that a rename can replace keeping what it
+// is (one name, the user's own, its group kept) is written beside it under
+// a name of its own and moved over it once complete and on the disk; any
+// other regular file, and a new one behind a symbolic link, is written in
+// place, whole, at the end; what is no regular file (a pipe, a terminal, a
+// device) is written as the dialogue goes.
 struct ReplacementFile {
     std::FILE* stream = nullptr;
-    std::string temporary;  // the file being written
-    std::string path;       // the file it replaces
+    std::string temporary;  // the file being written, where it replaces `path`
+    std::string path;       // the file it replaces, or is written into
+    bool asItGoes = false;  // no regular file: written out before each wait
+    int target = -1;        // written in place: the file, open for writing
+    bool created = false;   // written in place: made by the program
+    char* gathered = nullptr;  // written in place: the report so far (open_memstream)
+    size_t gatheredSize = 0;
 };
-// Creates the file beside `path`, with the permissions of `path` where it
-// exists and those of a new file otherwise; false, with the reason.
+// Begins the report for `path`, refused where the shell's `>` would be (a
+// read-only file, a folder, a link loop) and where a symbolic link may not
+// be followed (one in a sticky folder that anyone may write, owned by
+// neither the user nor the folder's owner); false, with the reason.
 bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason);
-// Writes out what the stream holds, to the disk, closes it and moves it
-// over `path`; false, with the reason (the file is then removed).
+// Writes out what the stream holds, to the disk, closes it and puts it in
+// its place; false, with the reason (an unfinished file is then removed).
 bool completeReplacement(ReplacementFile& file, std::string& reason);
-// Removes the unfinished file; safe from another thread while the program
-// ends.
+// Removes the unfinished file (the one beside, or the one the program
+// made); safe from another thread while the program ends.
 void abandonReplacement(const ReplacementFile& file);
+// The same for a signal that ends the process: async-signal-safe.
+void removeUnfinishedFile();
 
 // Console bytes as the user's text files hold them: in a UTF-8 locale each
 // byte's character (the one the console shows) in UTF-8, elsewhere the

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -49,6 +51,10 @@ std::string fileText(const std::string& path) {
 struct Setting {
     std::string output;            // the file of standard output; "" for a file of the test's, "-" for closed
     const char* locale = nullptr;  // LC_ALL, when given
+    uid_t user = 0;                // run as this user (when the test is root), or as the test's
+    std::string errorFile = {};    // the file of standard error; "" for one of the test's
+    bool stdoutClosedPipe = false; // standard output a pipe whose reader has gone
+    long fileSizeLimit = -1;       // RLIMIT_FSIZE, in bytes, when given
 };
 
 // Runs the program with `arguments`, standard input from `input`.
@@ -56,21 +62,34 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
     std::string out =
         setting.output.empty() ? "/tmp/command_line_test.out." + std::to_string(getpid()) : setting.output;
     std::string err = "/tmp/command_line_test.err." + std::to_string(getpid());
+    if (!setting.errorFile.empty()) err = setting.errorFile;
+    int gone[2] = {-1, -1};
+    if (setting.stdoutClosedPipe && pipe(gone) == 0) close(gone[0]);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(open(input.c_str(), O_RDONLY), 0);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | (setting.errorFile.empty() ? O_TRUNC : O_APPEND), 0600), 2);
         if (setting.output == "-")
             close(1);
+        else if (setting.stdoutClosedPipe)
+            dup2(gone[1], 1);
         else
             dup2(open(out.c_str(), O_WRONLY | O_CREAT | (setting.output.empty() ? O_TRUNC : O_APPEND), 0600), 1);
         if (setting.locale) setenv("LC_ALL", setting.locale, 1);
+        if (setting.fileSizeLimit >= 0) {
+            struct rlimit limit = {rlim_t(setting.fileSizeLimit), rlim_t(setting.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (setting.user != 0 && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 ||
+                                                    setuid(setting.user) != 0))
+            _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (gone[1] >= 0) close(gone[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     struct stat written;
@@ -78,7 +97,7 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
     Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readable ? fileText(out) : "",
               fileText(err)};
     if (setting.output.empty()) std::remove(out.c_str());
-    std::remove(err.c_str());
+    if (setting.errorFile.empty()) std::remove(err.c_str());
     return o;
 }
 
@@ -296,6 +315,271 @@ TEST(CommandLine, TheReportIsWholeOrTheEarlierOne) {
     umask(mask);
     EXPECT_EQ(fileText(fresh), expected);
     EXPECT_EQ(modeOf(fresh), 0640) << "those of a new file";
+}
+
+// The user the report tests run as: nobody when the test is root (root
+// may write any file, where a user may not), otherwise the test's own.
+uid_t reportUser() { return geteuid() == 0 ? 65534 : geteuid(); }
+// Gives `path` (not what a link points to) to that user.
+void giveToUser(const std::string& path) {
+    if (geteuid() == 0) (void)!lchown(path.c_str(), reportUser(), reportUser());
+}
+bool isLink(const std::string& path) {
+    struct stat file;
+    return ::lstat(path.c_str(), &file) == 0 && S_ISLNK(file.st_mode);
+}
+struct stat statOf(const std::string& path) {
+    struct stat file = {};
+    ::stat(path.c_str(), &file);
+    return file;
+}
+
+// The report as the shell's `>` would leave it, but whole: a read-only file
+// refused, a file of several names or of another owner, a folder the user
+// cannot write and a name too long for a file beside it written in place,
+// a symbolic link kept and its target written, a link loop refused.
+TEST(CommandLine, TheReportAsTheShellsRedirectionWouldLeaveIt) {
+    POSIX_ONLY();
+    Folder folder;
+    giveToUser(folder.path);
+    const std::string worked = golden + "/worked_example.in", expected = fileText(golden + "/worked_example.report");
+    Setting asUser;
+    asUser.user = reportUser();
+    auto earlier = [&](const std::string& name) {
+        writeFile(folder / name, "earlier\n");
+        giveToUser(folder / name);
+        return folder / name;
+    };
+
+    const std::string readOnly = earlier("sola-lettura.txt");
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    Outcome o = run({"-r", readOnly, worked}, "/dev/null", asUser);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + readOnly + ": Permission denied\n");
+    EXPECT_EQ(o.output, "") << "nothing runs";
+    EXPECT_EQ(fileText(readOnly), "earlier\n");
+
+    const std::string first = earlier("primo.txt"), second = folder / "secondo.txt";
+    ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(run({"-r", first, worked}, "/dev/null", asUser).status, 0);
+    EXPECT_EQ(fileText(second), expected) << "both names are the one file";
+    EXPECT_EQ(statOf(first).st_ino, statOf(second).st_ino);
+
+    const std::string dangling = folder / "verso-nuovo.txt";
+    ASSERT_EQ(symlink("nuovo.txt", dangling.c_str()), 0);
+    giveToUser(dangling);
+    EXPECT_EQ(run({"-r", dangling, worked}, "/dev/null", asUser).status, 0);
+    EXPECT_TRUE(isLink(dangling)) << "the link stays a link";
+    EXPECT_EQ(fileText(folder / "nuovo.txt"), expected) << "the file it pointed at is made";
+
+    const std::string pointing = folder / "verso-esistente.txt";
+    earlier("esistente.txt");
+    ASSERT_EQ(symlink("esistente.txt", pointing.c_str()), 0);
+    giveToUser(pointing);
+    EXPECT_EQ(run({"-r", pointing, worked}, "/dev/null", asUser).status, 0);
+    EXPECT_TRUE(isLink(pointing));
+    EXPECT_EQ(fileText(folder / "esistente.txt"), expected);
+
+    const std::string loop = folder / "anello.txt";
+    ASSERT_EQ(symlink("anello.txt", loop.c_str()), 0);
+    o = run({"-r", loop, worked}, "/dev/null", asUser);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + loop + ": Too many levels of symbolic links\n");
+    EXPECT_TRUE(isLink(loop));
+
+    const std::string closed = folder / "chiusa";
+    ASSERT_EQ(mkdir(closed.c_str(), 0755), 0);
+    giveToUser(closed);
+    writeFile(closed + "/rapporto.txt", "earlier\n");
+    giveToUser(closed + "/rapporto.txt");
+    ASSERT_EQ(chmod(closed.c_str(), 0555), 0);
+    EXPECT_EQ(run({"-r", closed + "/rapporto.txt", worked}, "/dev/null", asUser).status, 0)
+        << "a folder the user cannot write";
+    EXPECT_EQ(fileText(closed + "/rapporto.txt"), expected);
+    chmod(closed.c_str(), 0755);
+
+    const std::string longName = folder / (std::string(248, 'l') + ".txt"), longer = folder / std::string(255, 'm');
+    earlier(std::string(255, 'm'));
+    EXPECT_EQ(run({"-r", longName, worked}, "/dev/null", asUser).status, 0) << "a new file of 252 characters";
+    EXPECT_EQ(fileText(longName), expected);
+    EXPECT_EQ(run({"-r", longer, worked}, "/dev/null", asUser).status, 0) << "a file of 255 characters";
+    EXPECT_EQ(fileText(longer), expected);
+
+    if (geteuid() == 0) {  // a file of another owner that the user may write
+        const std::string others = earlier("di-altri.txt");
+        ASSERT_EQ(chown(others.c_str(), 12345, 12345), 0);
+        ASSERT_EQ(chmod(others.c_str(), 0666), 0);
+        EXPECT_EQ(run({"-r", others, worked}, "/dev/null", asUser).status, 0);
+        EXPECT_EQ(fileText(others), expected);
+        EXPECT_EQ(statOf(others).st_uid, 12345u) << "the file keeps its owner";
+    }
+    const std::string left = folder.names();
+    EXPECT_EQ(left.find(".XXXXXX"), std::string::npos);
+    for (size_t at = 0; (at = left.find('.', at)) != std::string::npos; ++at)
+        EXPECT_NE(at, 0u) << "no hidden file left: " << left;
+    EXPECT_EQ(left.find("\n."), std::string::npos) << "no hidden file left: " << left;
+}
+
+// A symbolic link that another user left in a folder that anyone may write
+// (sticky, as /tmp is) is not followed: the shell's `>` is refused there
+// too where the kernel protects such links. One of the user's own is.
+TEST(CommandLine, ALinkPlantedInASharedFolderIsNotFollowed) {
+    POSIX_ONLY();
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    Folder folder;
+    const std::string shared = folder / "condivisa", victim = folder / "bashrc";
+    const std::string worked = golden + "/worked_example.in";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    writeFile(victim, "victim\n");
+    const std::string planted = shared + "/rapporto.txt";
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    ASSERT_EQ(lchown(planted.c_str(), 12345, 12345), 0);
+    Outcome o = run({"-r", planted, worked}, "/dev/null");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + planted + ": Permission denied\n");
+    EXPECT_EQ(fileText(victim), "victim\n");
+
+    const std::string own = shared + "/mio.txt";
+    ASSERT_EQ(symlink(victim.c_str(), own.c_str()), 0);
+    EXPECT_EQ(run({"-r", own, worked}, "/dev/null").status, 0) << "a link of the user's own";
+    EXPECT_EQ(fileText(victim), fileText(golden + "/worked_example.report"));
+}
+
+// The file of standard error is no report either.
+TEST(CommandLine, StandardErrorsFileIsNoReport) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string errors = folder / "errori.txt";
+    Setting setting;
+    setting.errorFile = errors;
+    Outcome o = run({"-r", errors, golden + "/worked_example.in"}, "/dev/null", setting);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(fileText(errors), "dissabbiatore: " + errors + ": il rapporto non puo' essere lo standard error\n");
+}
+
+// Every ending that the program can see takes the unfinished report away:
+// the signals that end it, a pipe whose reader has gone, a file too large.
+TEST(CommandLine, EveryEndingTakesTheUnfinishedReportAway) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string report = folder / "rapporto.txt";
+    for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGHUP}) {
+        int answers[2];
+        ASSERT_EQ(pipe(answers), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(answers[0], 0);
+            close(answers[1]);
+            dup2(open("/dev/null", O_WRONLY), 1);
+            execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(answers[0]);
+        // Until the report is begun: a file beside its place.
+        for (int i = 0; i < 1000 && folder.names().empty(); ++i) usleep(10000);
+        EXPECT_FALSE(folder.names().empty()) << sig;
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(answers[1]);
+        EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), 128 + sig);
+        EXPECT_EQ(folder.names(), "") << "signal " << sig;
+    }
+    Setting gone;
+    gone.stdoutClosedPipe = true;
+    EXPECT_EQ(run({"-r", report, golden + "/worked_example.in"}, "/dev/null", gone).status, 128 + SIGPIPE);
+    EXPECT_EQ(folder.names(), "") << "SIGPIPE";
+    Setting small;
+    small.fileSizeLimit = 1024;
+    EXPECT_EQ(run({"-r", report, golden + "/worked_example.in"}, "/dev/null", small).status, 128 + SIGXFSZ);
+    EXPECT_EQ(folder.names(), "") << "a file larger than allowed";
+}
+
+// A report that is no regular file (a pipe here) receives the dialogue as
+// it goes: what came before a request is there before it is answered.
+TEST(CommandLine, AReportThatIsNoRegularFileIsWrittenAsTheDialogueGoes) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string fifo = folder / "tubo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int answers[2];
+    ASSERT_EQ(pipe(answers), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(answers[0], 0);
+        close(answers[1]);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        execl(program.c_str(), program.c_str(), "-r", fifo.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(answers[0]);
+    ASSERT_EQ(write(answers[1], "150\n0.3\n", 8), 8);
+    std::string got;
+    char bytes[4096];
+    for (int i = 0; i < 1000 && got.find("u[m/s]=? 0.3\r\n") == std::string::npos; ++i) {
+        ssize_t n = read(reader, bytes, sizeof bytes);
+        if (n > 0)
+            got.append(bytes, size_t(n));
+        else
+            usleep(10000);
+    }
+    EXPECT_NE(got.find("u[m/s]=? 0.3\r\n"), std::string::npos) << "before B is given";
+    const std::string rest = "0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n";
+    ASSERT_EQ(write(answers[1], rest.data(), rest.size()), ssize_t(rest.size()));
+    close(answers[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (ssize_t n; (n = read(reader, bytes, sizeof bytes)) > 0;) got.append(bytes, size_t(n));
+    close(reader);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(got, fileText(golden + "/worked_example.report"));
+}
+
+// At a terminal, a report or a standard output that cannot be written ends
+// the program before the first answer is asked for.
+TEST(CommandLine, AtATerminalAnOutputThatCannotBeWrittenEndsAtOnce) {
+    POSIX_ONLY();
+    PtyProgram report;
+    report.arguments = {"-r", "/dev/full"};
+    report.start(program, "xterm");
+    EXPECT_EQ(report.waitForEnd(10), 2);
+    close(report.master);
+    EXPECT_NE(report.shown.find("Errore di scrittura del rapporto /dev/full: No space left on device"),
+              std::string::npos)
+        << report.shown;
+    EXPECT_EQ(report.shown.find("u[m/s]"), std::string::npos);
+
+    PtyProgram output;
+    output.start(program, "xterm", "/dev/full");
+    EXPECT_EQ(output.waitForEnd(10), 2);
+    close(output.master);
+    EXPECT_NE(output.shown.find("Errore di scrittura dell'uscita: No space left on device"), std::string::npos)
+        << output.shown;
+}
+
+// A typed dialogue whose record goes to a pipe: a reader that goes away
+// makes a failed write, with its status and line, the report as it was.
+TEST(CommandLine, AReaderThatGoesAwayIsAFailedWrite) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string report = folder / "rapporto.txt";
+    writeFile(report, "earlier\n");
+    int record[2];
+    ASSERT_EQ(pipe(record), 0);
+    close(record[0]);
+    PtyProgram t;
+    t.outputFd = record[1];
+    t.arguments = {"-r", report};
+    t.start(program, "xterm");
+    close(record[1]);
+    EXPECT_EQ(t.waitForEnd(10), 2);
+    close(t.master);
+    EXPECT_NE(t.shown.find("Errore di scrittura dell'uscita: Broken pipe"), std::string::npos) << t.shown;
+    EXPECT_EQ(fileText(report), "earlier\n");
+    EXPECT_EQ(folder.names(), "rapporto.txt\n");
 }
 
 // A standard output closed at start stays closed: its writes fail, and no

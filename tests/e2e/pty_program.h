@@ -13,12 +13,15 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct PtyProgram {
     int master = -1;
     pid_t pid = -1;
     std::string shown;  // everything the program wrote
     bool answered = false;
+    std::vector<std::string> arguments;  // the program's, set before start
+    int outputFd = -1;                   // a descriptor for standard output instead of the terminal
 
     // `output`: a file for standard output instead of the terminal.
     // `input`: a descriptor for standard input instead of the terminal.
@@ -27,10 +30,14 @@ struct PtyProgram {
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
             if (output) dup2(open(output, O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            if (outputFd >= 0) dup2(outputFd, 1);
             if (input >= 0) dup2(input, 0);
             setenv("TERM", term, 1);
             setenv("LANG", "C.UTF-8", 1);
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

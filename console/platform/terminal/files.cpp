@@ -1,6 +1,8 @@
 // The program's files on a POSIX system: the standard streams found closed,
-// the report written beside its place and moved over it, the user's text.
+// the report as the shell's `>` would leave it but whole or not at all, the
+// user's text.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,14 +29,29 @@ void setUpStandardStreams() {
     }
 }
 
-bool isStandardStreamFile(const char* path, StdHandle which) {
-    struct stat file, stream;
-    return ::stat(path, &file) == 0 && S_ISREG(file.st_mode) &&
-           fstat(which == StdHandle::Input ? 0 : 1, &stream) == 0 && file.st_dev == stream.st_dev &&
-           file.st_ino == stream.st_ino;
+bool isStandardStreamFile(const char* path, int stream) {
+    struct stat file, found;
+    return ::stat(path, &file) == 0 && S_ISREG(file.st_mode) && fstat(stream, &found) == 0 &&
+           file.st_dev == found.st_dev && file.st_ino == found.st_ino;
 }
 
+void failWritesToBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
 namespace {
+
+// The file that an ending must take away: the report beside its place, or
+// a report file that the program made. Read by a signal handler.
+char unfinished[PATH_MAX + 1];
+volatile sig_atomic_t haveUnfinished = 0;
+
+void noteUnfinished(const std::string& path) {
+    haveUnfinished = 0;
+    if (path.size() > PATH_MAX) return;
+    std::memcpy(unfinished, path.c_str(), path.size() + 1);
+    haveUnfinished = 1;
+    static bool registered = false;  // every ending through exit, too
+    if (!registered) registered = std::atexit(removeUnfinishedFile) == 0;
+}
 
 // The mode a new file gets: 0666 less the umask.
 mode_t newFileMode() {
@@ -43,72 +60,190 @@ mode_t newFileMode() {
     return mode_t(0666) & ~mask;
 }
 
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A symbolic link is followed only where the kernel's protection of links
+// in shared folders (fs.protected_symlinks) would follow it, whatever the
+// machine's setting: in a sticky folder that anyone may write, only a link
+// of the user's own or of the folder's owner.
+bool mayFollow(const char* path, const struct stat& link) {
+    struct stat folder;
+    if (::stat(folderOf(path).c_str(), &folder) != 0) return true;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return !shared || link.st_uid == geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The temporary file beside `path`, with the mode (and the owner's group)
+// of the file it replaces; -1 where it cannot be made so (a folder the
+// user cannot write, a name too long for the suffix, a group the user is
+// not in).
+int besideIt(const std::string& path, const struct stat* found, std::string& temporary) {
+    const size_t slash = path.rfind('/');
+    temporary = slash == std::string::npos ? "." + path + ".XXXXXX"
+                                           : path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+    int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat made;
+    bool kept = fchmod(fd, found ? found->st_mode & 07777 : newFileMode()) == 0;
+    if (kept && found && fstat(fd, &made) == 0 && made.st_gid != found->st_gid)
+        kept = fchown(fd, uid_t(-1), found->st_gid) == 0 && fchmod(fd, found->st_mode & 07777) == 0;
+    if (!kept) {
+        close(fd);
+        ::unlink(temporary.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool refuse(int error, std::string& reason) {
+    reason = std::strerror(error);
+    return false;
+}
+
 }  // namespace
 
-// A path that is not a regular file (a terminal, a pipe, /dev/null) is
-// written as it is: nothing can take its place.
 bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason) {
     file = ReplacementFile{};
-    struct stat found;
+    file.path = path;
+    struct stat link, found;
+    const bool isLink = ::lstat(path, &link) == 0 && S_ISLNK(link.st_mode);
+    if (isLink && !mayFollow(path, link)) return refuse(EACCES, reason);
     const bool exists = ::stat(path, &found) == 0;
+    if (!exists && errno != ENOENT) return refuse(errno, reason);  // a link loop, a folder that is not there
+    if (exists && S_ISDIR(found.st_mode)) return refuse(EISDIR, reason);
     if (exists && !S_ISREG(found.st_mode)) {
         file.stream = std::fopen(path, "wb");
-        file.path = path;
-        if (file.stream == nullptr) reason = std::strerror(errno);
-        return file.stream != nullptr;
+        file.asItGoes = true;
+        return file.stream != nullptr || refuse(errno, reason);
     }
-    // The file itself, not a symbolic link to it, is replaced.
-    char real[PATH_MAX];
-    file.path = exists && realpath(path, real) != nullptr ? real : path;
-    const size_t slash = file.path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : file.path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
-    file.temporary = directory + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    int fd = mkostemp(&file.temporary[0], O_CLOEXEC);
+    // A new file is made beside its place and moved there, unless it comes
+    // behind a symbolic link or cannot be made beside.
+    int fd = !exists && !isLink ? besideIt(file.path, nullptr, file.temporary) : -1;
     if (fd < 0) {
-        reason = std::strerror(errno);
-        file.temporary.clear();
-        return false;
+        // Writable, as the shell's `>` wants it, or refused now, before the
+        // dialogue: the file is opened (not emptied), or made, and kept open.
+        const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+        file.target = ::open(path, exists ? flags : flags | O_CREAT | O_EXCL, newFileMode());
+        if (file.target < 0 && !exists && isLink && errno == EEXIST)  // made where the link points
+            file.target = ::open(path, flags | O_CREAT, newFileMode());
+        if (file.target < 0) return refuse(errno, reason);
+        file.created = !exists;
+        // The file itself, not a symbolic link to it, is replaced or written.
+        char real[PATH_MAX];
+        if (realpath(path, real) != nullptr) file.path = real;
+        // A rename keeps what the file is only where it has one name and is
+        // the user's own.
+        if (exists && found.st_nlink == 1 && found.st_uid == geteuid())
+            fd = besideIt(file.path, &found, file.temporary);
+        if (fd >= 0) {
+            close(file.target);
+            file.target = -1;
+        }
     }
-    if (fchmod(fd, exists ? found.st_mode & 07777 : newFileMode()) != 0 ||
-        (file.stream = fdopen(fd, "wb")) == nullptr) {
-        reason = std::strerror(errno);
-        close(fd);
+    if (fd >= 0) {
+        file.stream = fdopen(fd, "wb");
+        if (file.stream == nullptr) {
+            close(fd);
+            ::unlink(file.temporary.c_str());
+            return refuse(errno, reason);
+        }
+        noteUnfinished(file.temporary);
+        return true;
+    }
+    file.temporary.clear();
+    if (file.created) noteUnfinished(file.path);
+    file.stream = open_memstream(&file.gathered, &file.gatheredSize);
+    if (file.stream == nullptr) {
         abandonReplacement(file);
-        return false;
+        return refuse(errno, reason);
     }
     return true;
 }
 
+namespace {
+
+// Writes all of the bytes; a write that takes none is a failure too.
+bool writeAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+// The report gathered in memory, into the file itself.
+bool writeInPlace(ReplacementFile& file) {
+    bool written = std::fflush(file.stream) == 0 && !std::ferror(file.stream);
+    int error = errno;
+    std::fclose(file.stream);  // gathered and gatheredSize are final now
+    file.stream = nullptr;
+    if (written)
+        written = ftruncate(file.target, 0) == 0 && writeAll(file.target, file.gathered, file.gatheredSize) &&
+                  fsync(file.target) == 0;
+    if (!written && error == 0) error = errno;
+    std::free(file.gathered);
+    file.gathered = nullptr;
+    if (close(file.target) != 0 && written) written = false, error = errno;
+    file.target = -1;
+    errno = error;
+    return written;
+}
+
+}  // namespace
+
 bool completeReplacement(ReplacementFile& file, std::string& reason) {
     if (file.stream == nullptr) return true;
-    const bool replacing = !file.temporary.empty();
-    bool written =
-        std::fflush(file.stream) == 0 && !std::ferror(file.stream) && (!replacing || fsync(fileno(file.stream)) == 0);
-    int error = errno;
-    if (std::fclose(file.stream) != 0 && written) written = false, error = errno;
-    file.stream = nullptr;
-    if (written && replacing && ::rename(file.temporary.c_str(), file.path.c_str()) != 0)
-        written = false, error = errno;
+    int error = 0;
+    bool written;
+    if (file.target >= 0) {
+        written = writeInPlace(file);
+        error = errno;
+    } else {
+        const bool replacing = !file.temporary.empty();
+        written = std::fflush(file.stream) == 0 && !std::ferror(file.stream) &&
+                  (!replacing || fsync(fileno(file.stream)) == 0);
+        error = errno;
+        if (std::fclose(file.stream) != 0 && written) written = false, error = errno;
+        file.stream = nullptr;
+        if (written && replacing && ::rename(file.temporary.c_str(), file.path.c_str()) != 0)
+            written = false, error = errno;
+        if (written && replacing) {  // the new name on the disk too
+            int folder = ::open(folderOf(file.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder >= 0) {
+                fsync(folder);
+                close(folder);
+            }
+        }
+    }
     if (!written) {
         reason = std::strerror(error != 0 ? error : EIO);
         abandonReplacement(file);
         return false;
     }
-    if (replacing) {  // the new name on the disk too
-        const size_t slash = file.path.rfind('/');
-        int directory = ::open(slash == std::string::npos ? "." : file.path.substr(0, slash + 1).c_str(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (directory >= 0) {
-            fsync(directory);
-            close(directory);
-        }
-    }
+    haveUnfinished = 0;
     return true;
 }
 
 void abandonReplacement(const ReplacementFile& file) {
-    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+    if (!file.temporary.empty())
+        ::unlink(file.temporary.c_str());
+    else if (file.created)
+        ::unlink(file.path.c_str());
+    haveUnfinished = 0;
+}
+
+void removeUnfinishedFile() {
+    if (haveUnfinished) ::unlink(unfinished);
+    haveUnfinished = 0;
 }
 
 void appendAsUserText(std::string& out, const char* bytes, size_t count) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/platform/platform.h"
 #include "console/platform/terminal/vt_sequences.h"
 
 namespace platform::terminal {
@@ -217,8 +218,10 @@ bool startSignalThread() {
 // (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP), signals of
 // the writing thread (SIGPIPE, SIGXFSZ) and the rest (timers, SIGUSR1,
 // SIGUSR2, SIGXCPU, SIGIO, SIGPWR, the real-time signals). The terminal is
-// put back and the signal ends the process as it would have.
+// put back, an unfinished report removed, and the signal ends the process
+// as it would have.
 void onFatalSignal(int sig) {
+    removeUnfinishedFile();
     restoreTerminalForEnd();
     raise(sig);  // the handler was reset to the default on entry
 }

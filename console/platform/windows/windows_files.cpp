@@ -28,13 +28,16 @@ bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 // for each LF, where the console layer's own messages write LF alone.
 void setUpStandardStreams() { _setmode(_fileno(stderr), _O_BINARY); }
 
-bool isStandardStreamFile(const char* path, StdHandle which) {
+bool isStandardStreamFile(const char* path, int stream) {
     HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION a, b;
     bool same = identity(file, a) &&
-                identity(GetStdHandle(which == StdHandle::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE), b) &&
+                identity(GetStdHandle(stream == 0   ? STD_INPUT_HANDLE
+                                      : stream == 1 ? STD_OUTPUT_HANDLE
+                                                    : STD_ERROR_HANDLE),
+                         b) &&
                 a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
                 a.nFileIndexLow == b.nFileIndexLow;
     CloseHandle(file);
@@ -95,6 +98,13 @@ bool completeReplacement(ReplacementFile& file, std::string& reason) {
 void abandonReplacement(const ReplacementFile& file) {
     if (!file.temporary.empty()) DeleteFileA(file.temporary.c_str());
 }
+
+// Windows has no signals that end the process behind the program's back:
+// its endings go through the console's notifications and exit.
+void removeUnfinishedFile() {}
+
+// A write to a pipe whose reader has gone fails on Windows anyway.
+void failWritesToBrokenPipes() {}
 
 // The console's code page is the user's on Windows: the bytes as they are.
 void appendAsUserText(std::string& out, const char* bytes, size_t count) { out.append(bytes, count); }
