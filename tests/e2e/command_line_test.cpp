@@ -610,6 +610,29 @@ TEST(CommandLine, TheReportIsTextInTheUsersEncoding) {
     }
 }
 
+// Answers in UTF-16 are read as their characters: one beyond 255 (here
+// U+10FFFF, a surrogate pair) as one '?', U+00FF as the byte 0xFF.
+TEST(CommandLine, UTF16AnswersAtTheEdgesOfTheirRange) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt";
+    std::string utf16 = "\xff\xfe";  // little-endian, with its byte order mark
+    auto unit = [&](unsigned u) { utf16 += char(u & 0xFF), utf16 += char(u >> 8); };
+    for (char c : std::string("150")) unit(static_cast<unsigned char>(c));
+    unit(0xDBFF), unit(0xDFFF);  // U+10FFFF
+    unit('\n');
+    for (char c : std::string("0.3")) unit(static_cast<unsigned char>(c));
+    unit(0x00FF);
+    for (char c : std::string("\n0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n")) unit(static_cast<unsigned char>(c));
+    writeFile(answers, utf16);
+    Outcome o = run({"-r", report, answers}, "/dev/null", Setting{"", "C"});
+    EXPECT_EQ(o.status, 0);
+    const std::string text = fileText(report);
+    EXPECT_NE(text.find("Q[l/s]=? 150?\r\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(text.find("u[m/s]=? 0.3\xff\r\n"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(o.output, fileText(golden + "/worked_example.out")) << "the numbers as in the worked example";
+}
+
 // At a terminal with standard output redirected, the dialogue shows on the
 // terminal, editor included, and the file receives its record, as -r
 // writes it.

@@ -33,6 +33,22 @@ TEST(Hydraulics, DragCoefficientFromTheReynoldsNumber) {
     EXPECT_NEAR(dragFromReynolds(999.99994f), 0.2932, 1e-4) << "just below 1000 the rule gives less than 0.4";
 }
 
+// The iteration stops when two coefficients differ by 0.005 or less: a
+// difference of exactly the tolerance stops it, the next single above it
+// does not; a NaN stops it too.
+TEST(Hydraulics, TheDragIterationStopsAtTheTolerance) {
+    const float tolerance = 0.005f, above = std::nextafter(tolerance, 1.0f);
+    const struct {
+        float drag, next;
+        bool changing;
+    } cases[] = {
+        {tolerance, 0.0f, false},   {0.0f, tolerance, false}, {above, 0.0f, true},
+        {0.0f, -above, true},       {1.0f, 1.005f, false},    {2.041453f, 2.043154f, false},
+        {2.035797f, 2.041453f, true}, {std::nanf(""), 1.0f, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dragStillChanging(c.drag, c.next), c.changing) << c.drag << " " << c.next;
+}
+
 TEST(Hydraulics, TheSectionTestUsesTheUnroundedQuotient) {
     EXPECT_FALSE(sectionTooFast(300.0f, 1.0f, 0.3f));
     // 0.15 / 0.49999997 lies above the single 0.3 but rounds to it.

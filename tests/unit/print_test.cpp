@@ -94,6 +94,27 @@ TEST_F(PrintTest, ZoneMoves) {
     }
 }
 
+// A zone move starts a new line where the next zone would leave less than
+// a whole zone before the right edge: at a width that is a multiple of 14
+// the last zone is never begun.
+TEST_F(PrintTest, AZoneMoveWrapsWhereNoWholeZoneIsLeft) {
+    const struct {
+        int width, startColumn, columnAfter, row;
+    } cases[] = {
+        {28, 0, 0, 1}, {42, 0, 14, 0}, {42, 14, 0, 1}, {56, 14, 28, 0}, {56, 28, 0, 1}, {43, 14, 28, 0},
+    };
+    for (const auto& c : cases) {
+        resetConsoleLayer();
+        con.resize(c.width, 25, 25);
+        clearScreen();
+        std::string lead(size_t(c.startColumn), 'a');
+        if (!lead.empty()) printText(lead.data(), lead.size(), 16);
+        printText("x", 1, 18);
+        EXPECT_EQ(consoleStream().column, c.columnAfter) << c.width << " from " << c.startColumn;
+        EXPECT_EQ(con.cursor().y, c.row) << c.width << " from " << c.startColumn;
+    }
+}
+
 TEST_F(PrintTest, NarrowWidthNeverForcesANewLine) {
     con.resize(10, 25, 25);
     printText("abc", 3, 18);

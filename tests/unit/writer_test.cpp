@@ -210,6 +210,17 @@ TEST_F(WriterTest, AFailedPlainWriteEndsTheProgram) {
     EXPECT_EXIT(flushPlain(), ::testing::ExitedWithCode(2),
                 "^Errore di scrittura dell'uscita: No space left on device\n$");
 }
+
+// A write that takes no byte is a failure too: never a loop that waits for
+// the output for ever.
+TEST_F(WriterTest, AWriteThatTakesNothingEndsTheProgram) {
+    con.outputIsConsole = false;
+    con.echoStandardError = true;
+    con.rawWriteLimit = 0;
+    write("0123456789");
+    EXPECT_EXIT(flushPlain(), ::testing::ExitedWithCode(2),
+                "^Errore di scrittura dell'uscita: No space left on device\n$");
+}
 #endif
 
 TEST_F(WriterTest, ABufferSmallerThanTheRegionScrollsWithinIt) {

@@ -116,6 +116,7 @@ long PosixLink::writeFile(const void* bytes, size_t count) {
     for (;;) {
         ssize_t n = ::write(outFd_, bytes, count);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0 && count > 0) errno = EIO;  // a write that takes nothing fails, with a reason
         return long(n);
     }
 }
