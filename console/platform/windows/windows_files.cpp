@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "console/platform/platform.h"
 #include "console/platform/windows/windows_console.h"
@@ -28,18 +30,42 @@ bool identity(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
 // for each LF, where the console layer's own messages write LF alone.
 void setUpStandardStreams() { _setmode(_fileno(stderr), _O_BINARY); }
 
+namespace {
+
+// The final path of an open file, as the system resolves it; empty where
+// it gives none.
+std::wstring finalPath(HANDLE handle) {
+    wchar_t path[MAX_PATH + 64];
+    DWORD length = GetFinalPathNameByHandleW(handle, path, DWORD(std::size(path)), FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= std::size(path)) return L"";
+    std::wstring text(path, length);
+    CharUpperBuffW(text.data(), DWORD(text.size()));  // names are told apart without case
+    return text;
+}
+
+// Whether two open files are one: by volume and index where the system
+// gives both, otherwise (a standard handle that Wine made from a Unix
+// shell's redirection gives none) by their final paths.
+bool sameFile(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION x, y;
+    if (identity(a, x) && identity(b, y) && (x.nFileIndexHigh != 0 || x.nFileIndexLow != 0) &&
+        (y.nFileIndexHigh != 0 || y.nFileIndexLow != 0))
+        return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+               x.nFileIndexLow == y.nFileIndexLow;
+    const std::wstring p = finalPath(a), q = finalPath(b);
+    return !p.empty() && p == q;
+}
+
+}  // namespace
+
 bool isStandardStreamFile(const char* path, int stream) {
     HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a, b;
-    bool same = identity(file, a) &&
-                identity(GetStdHandle(stream == 0   ? STD_INPUT_HANDLE
-                                      : stream == 1 ? STD_OUTPUT_HANDLE
-                                                    : STD_ERROR_HANDLE),
-                         b) &&
-                a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                a.nFileIndexLow == b.nFileIndexLow;
+    HANDLE standard = GetStdHandle(stream == 0 ? STD_INPUT_HANDLE : stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const bool same = GetFileType(file) == FILE_TYPE_DISK && standard != nullptr &&
+                      standard != INVALID_HANDLE_VALUE && GetFileType(standard) == FILE_TYPE_DISK &&
+                      sameFile(file, standard);
     CloseHandle(file);
     return same;
 }
@@ -49,6 +75,14 @@ bool isStandardStreamFile(const char* path, int stream) {
 bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason) {
     file = ReplacementFile{};
     file.path = path;
+    // What cmd's `>` refuses is refused now, before the dialogue: a folder,
+    // a read-only file.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        reason = errorText(ERROR_ACCESS_DENIED);
+        return false;
+    }
     HANDLE found = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (found != INVALID_HANDLE_VALUE) {
