@@ -650,6 +650,39 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
 }
 
+// Without a controlling terminal (setsid), standard input a terminal and
+// standard output a file: the dialogue shows on that terminal all the same.
+TEST(CommandLine, WithoutAControllingTerminal) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string record = folder / "verifica.txt", errors = folder / "errori.txt";
+    struct winsize size = {25, 80, 0, 0};
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const std::string name = ttyname(slave);
+    PtyProgram t;
+    t.master = master;
+    t.pid = fork();
+    if (t.pid == 0) {
+        setsid();  // a session of its own, with no terminal
+        int input = open(name.c_str(), O_RDWR | O_NOCTTY);
+        dup2(input, 0);
+        dup2(open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        setenv("TERM", "xterm", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << "no such prompt on the terminal: " << t.shown;
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    close(master);
+    EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
+    EXPECT_EQ(fileText(errors), "");
+}
+
 // Answers from a slow pipe while the terminal shows the dialogue: what was
 // printed is on the screen before the program waits for the next answer.
 TEST(CommandLine, ASlowPipeToATerminal) {

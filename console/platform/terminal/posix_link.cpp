@@ -138,10 +138,16 @@ void PosixLink::sleep(uint32_t milliseconds) {
     while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
 }
 
+// Where the process has no controlling terminal (setsid, a daemon's
+// child), /dev/tty cannot be opened: the terminal that standard input is,
+// by its name, takes its place.
 int dialogueOutput() {
     static const int fd = [] {
         if (isatty(1) == 1 || isatty(0) != 1) return 1;
         int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal >= 0) return terminal;
+        const char* name = ttyname(0);
+        if (name != nullptr) terminal = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (terminal >= 0) return terminal;
         return isatty(2) == 1 ? 2 : 1;
     }();

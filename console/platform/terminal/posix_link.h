@@ -13,8 +13,9 @@ namespace platform::terminal {
 // Opens `path` as file descriptor 0; a directory is refused.
 bool useAsStandardInput(const char* path, std::string& reason);
 // The descriptor the dialogue is shown on: standard output, or, where only
-// standard input is a terminal, the process's terminal (/dev/tty) or else
-// standard error when that is one. Decided at its first call.
+// standard input is a terminal, the process's terminal (/dev/tty), else
+// the terminal standard input is (by its name), else standard error when
+// that is one. Decided at its first call.
 int dialogueOutput();
 
 class PosixLink : public TerminalLink {
