@@ -7,7 +7,9 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -224,6 +226,33 @@ TEST(HostileTiming, ATerminationInTheBackground) {
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
     EXPECT_TRUE(run.modeAsFound());
     close(run.master);
+}
+
+// The terminal answers the start's question on mode 1036 late, after the
+// program stopped waiting for it (a slow link), saying that it had the
+// mode off: the answer types nothing, and the end still switches it off.
+TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
+    for (int delayMs : {700, 1500}) {
+        char report[] = "/tmp/hostile_timing_report.XXXXXX";
+        close(mkstemp(report));
+        PtyProgram t;
+        t.arguments = {"-r", report};
+        t.start(program, "xterm");
+        ASSERT_TRUE(t.waitFor("\x1b[?1036$p")) << "the question";
+        ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << "the first prompt, the answer not yet given";
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(write(t.master, "\x1b[?1036;2$y", 12), 12);
+        EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << delayMs;
+        EXPECT_EQ(t.waitForEnd(10), 0) << delayMs;
+        close(t.master);
+        std::ifstream in(report, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(report);
+        EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << "nothing typed by the answer: " << delayMs;
+        const size_t end = t.shown.rfind("PREMI INVIO PER USCIRE");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(t.shown.find("\x1b[?1036l", end), std::string::npos) << "the mode put back off: " << delayMs;
+    }
 }
 
 }  // namespace

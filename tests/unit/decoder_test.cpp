@@ -1,6 +1,8 @@
 // Terminal input bytes to KeyCodes: the decoder's key events through the key
 // source, as a terminal's keys reach the line editor.
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include "console/keys/key_ring.h"
 #include "console/keys/key_source.h"
@@ -187,4 +189,48 @@ TEST(CodePage, EveryByteShowsAsOneCharacterThatTypesTheSameByte) {
     std::string utf8;
     appendUtf8(utf8, 0x2591);
     EXPECT_EQ(utf8, "\xe2\x96\x91");
+}
+
+// The terminal's replies to the program's questions are no keys, whenever
+// they come and however they are split: the report of mode 1036 is kept for
+// the program, and a cursor position that comes after its wait is dropped.
+TEST(KeyDecoderReplies, AreTakenOutOfTheInput) {
+    using platform::terminal::AltMode;
+    const struct {
+        std::vector<std::string> chunks;
+        std::optional<AltMode> mode;
+        size_t events;
+    } cases[] = {
+        {{"\x1b[?1036;2$y"}, AltMode::Off, 0},
+        {{"\x1b[?1036;2", "$", "y"}, AltMode::Off, 0},
+        {{"\x1b[?1036;1$y7"}, AltMode::On, 2},  // the 7 typed after it: a key down and up
+        {{"\x1b[?1036;3$y"}, AltMode::On, 0},
+        {{"\x1b[?1036;4$y"}, AltMode::Off, 0},
+        {{"\x1b[?1036;0$y"}, AltMode::Unknown, 0},
+        {{"\x1b[?2004;1$y"}, std::nullopt, 0},  // another mode's report: nothing
+        {{"\x1b[2$"}, std::nullopt, 1},         // rxvt's Shift+Insert stays a key
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder(true);
+        std::vector<platform::KeyEvent> events;
+        int64_t now = 1000;
+        for (const std::string& chunk : c.chunks) decoder.feed(chunk.data(), chunk.size(), now++, events);
+        decoder.expire(now + 5000, events);
+        EXPECT_EQ(decoder.takeAltModeReply(), c.mode) << c.chunks[0];
+        EXPECT_EQ(decoder.takeAltModeReply(), std::nullopt) << "taken once: " << c.chunks[0];
+        size_t downs = 0;
+        for (const platform::KeyEvent& e : events) downs += e.keyDown ? 1 : 0;
+        EXPECT_EQ(downs, c.events == 0 ? 0u : 1u) << c.chunks[0];
+    }
+    for (const char* reply : {"\x1b[12;40R", "\x1b[1;1R"}) {
+        KeyDecoder decoder(true);
+        std::vector<platform::KeyEvent> events;
+        decoder.awaitCursorReply();
+        decoder.feed(reply, std::strlen(reply), 1000, events);
+        decoder.feed(reply, std::strlen(reply), 1001, events);  // a second one is what it is
+        decoder.expire(9000, events);
+        size_t downs = 0;
+        for (const platform::KeyEvent& e : events) downs += e.keyDown ? 1 : 0;
+        EXPECT_EQ(downs, reply[2] == '1' && reply[3] == ';' ? 1u : 0u) << "a late reply types nothing: " << reply + 1;
+    }
 }

@@ -36,6 +36,12 @@ struct Parse {
     size_t used = 0;
     bool hasEvent = false;
     KeyEvent event;
+    // A reply to a question of the program's, whenever it comes: the
+    // report of mode 1036 (its state in `state`), or what may be a cursor
+    // position ("CSI row ; column R", which with row 1 is also Ctrl+F3 and
+    // the like: `event` holds that key).
+    enum Reply { NoReply, AltModeReply, CursorReply } reply = NoReply;
+    int state = 0;
 };
 
 Parse needMore() { return Parse{Parse::NeedMore, 0, false, {}}; }
@@ -253,7 +259,24 @@ Parse parseCsi(const unsigned char* p, size_t n) {
     if (!isFinalByte(final)) return dropped(i);  // broken off by a control byte
     size_t used = i + 1;
     Parameters params = parseParameters(p, parameterEnd);
+    // "CSI ? 1036 ; Ps $ y" (DECRPM): Ps 1 and 3 set, 2 and 4 reset.
+    if (final == '$' && params.privateMarker && p[0] == '?') {
+        if (used == n) return needMore();
+        if (p[used] != 'y') return dropped(used);
+        Parse reply = dropped(used + 1);
+        if (params.count == 2 && params.values[0] == 1036) {
+            reply.reply = Parse::AltModeReply;
+            reply.state = params.values[1];
+        }
+        return reply;
+    }
     if (params.privateMarker || i != parameterEnd) return dropped(used);
+    if (final == 'R' && params.count == 2) {
+        Parse reply = params.values[0] == 1 ? key(used, functionKey(3, modifiersOfParameter(params.values[1])))
+                                            : dropped(used);
+        reply.reply = Parse::CursorReply;
+        return reply;
+    }
     uint32_t modifiers = params.count >= 2 ? modifiersOfParameter(params.values[1]) : 0;
     KeyEvent e;
     switch (final) {
@@ -403,7 +426,14 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool force) {
             if (!force) break;
             r = completeByTimeout(p, n, utf8_);
         }
-        if (r.hasEvent) emit(r.event, out);
+        if (r.reply == Parse::AltModeReply) {
+            altModeReply_ = r.state == 1 || r.state == 3 ? AltMode::On : r.state == 2 || r.state == 4 ? AltMode::Off
+                                                                                                  : AltMode::Unknown;
+        } else if (r.reply == Parse::CursorReply && cursorReplyAwaited_) {
+            cursorReplyAwaited_ = false;  // the late answer: no key
+        } else if (r.hasEvent) {
+            emit(r.event, out);
+        }
         start += r.used;
     }
     pending_.erase(0, start);
@@ -428,6 +458,12 @@ void KeyDecoder::expire(int64_t nowMs, std::vector<KeyEvent>& out) {
         altHeld_ = false;
         out.push_back(altRelease());
     }
+}
+
+std::optional<AltMode> KeyDecoder::takeAltModeReply() {
+    std::optional<AltMode> reply = altModeReply_;
+    altModeReply_.reset();
+    return reply;
 }
 
 int64_t KeyDecoder::msUntilExpiry(int64_t nowMs) const {

@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/platform/platform.h"
+#include "console/platform/terminal/terminal_link.h"
 
 namespace platform::terminal {
 
@@ -34,6 +36,13 @@ public:
     // when nothing waits.
     int64_t msUntilExpiry(int64_t nowMs) const;
 
+    // The replies to the program's questions are no keys, whenever they
+    // come: the report of mode 1036 (CSI ? 1036 ; Ps $ y) is kept for the
+    // program to take; after a cursor position asked for and not answered
+    // in time, the next report of one (CSI row ; column R) is dropped.
+    std::optional<AltMode> takeAltModeReply();
+    void awaitCursorReply() { cursorReplyAwaited_ = true; }
+
 private:
     void decode(std::vector<KeyEvent>& out, bool force);
     void emit(const KeyEvent& event, std::vector<KeyEvent>& out);
@@ -44,6 +53,8 @@ private:
     bool discarding_ = false;  // within an overlong sequence
     bool altHeld_ = false;
     int64_t altSince_ = 0;
+    std::optional<AltMode> altModeReply_;
+    bool cursorReplyAwaited_ = false;
 };
 
 }  // namespace platform::terminal

@@ -146,7 +146,10 @@ void TerminalConsole::askCursorPosition() {
             continue;
         }
         int64_t left = deadline - nowMs();
-        if (left <= 0) return;
+        if (left <= 0) {
+            decoder_.awaitCursorReply();  // a late answer types nothing
+            return;
+        }
         link_.wait(int(left));
     }
 }
@@ -310,6 +313,8 @@ bool TerminalConsole::fillEvents() {
         }
     }
     decoder_.expire(now, decoded);
+    // A late answer to the start's question still decides the end.
+    if (std::optional<AltMode> mode = decoder_.takeAltModeReply()) link_.noteAltModeFound(*mode);
     events_.insert(events_.end(), decoded.begin(), decoded.end());
     if (!events_.empty()) return true;
     flush();
