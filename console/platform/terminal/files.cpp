@@ -44,13 +44,34 @@ namespace {
 char unfinished[PATH_MAX + 1];
 volatile sig_atomic_t haveUnfinished = 0;
 
+// A signal that ends the process before the console's own handling of
+// signals begins (it begins with the console, after the report) takes the
+// unfinished file away first, then ends the process as it would have.
+void removeAndEnd(int sig) {
+    removeUnfinishedFile();
+    raise(sig);  // the handler was reset to the default on entry
+}
+
+void guardAgainstSignals() {
+    struct sigaction guard = {};
+    guard.sa_handler = removeAndEnd;
+    guard.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&guard.sa_mask);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ, SIGXCPU, SIGVTALRM,
+                    SIGPROF, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+        struct sigaction found;
+        // A signal ignored from the start stays ignored (nohup).
+        if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_DFL) sigaction(sig, &guard, nullptr);
+    }
+}
+
 void noteUnfinished(const std::string& path) {
     haveUnfinished = 0;
     if (path.size() > PATH_MAX) return;
     std::memcpy(unfinished, path.c_str(), path.size() + 1);
     haveUnfinished = 1;
-    static bool registered = false;  // every ending through exit, too
-    if (!registered) registered = std::atexit(removeUnfinishedFile) == 0;
+    static bool guarded = false;  // every ending through exit and by a signal, too
+    if (!guarded) guarded = (guardAgainstSignals(), std::atexit(removeUnfinishedFile) == 0);
 }
 
 // The mode a new file gets: 0666 less the umask.

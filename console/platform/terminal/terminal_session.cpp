@@ -117,6 +117,7 @@ uint32_t notificationOf(int sig) {
 [[noreturn]] void endByNotification(int sig) {
     CtrlHandler handler = notificationHandler.load();
     bool handled = handler != nullptr && handler(notificationOf(sig));
+    removeUnfinishedFile();  // where no handler was there yet to drop the report
     restoreTerminalForEnd();
     // The shell's prompt begins a line of its own, as after Ctrl+C (whose
     // line the shell ends).
