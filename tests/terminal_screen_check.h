@@ -96,6 +96,18 @@ inline std::string run(const uint8_t* data, size_t size) {
     if (flags & 4) screen.cursorReported(start);
     History history;      // what the terminal's history must hold
     size_t sentRows = 0;  // of it, the rows sent by the last render
+    // After a resize or the shell, the terminal's screen, as it shows it,
+    // goes to the history first, at the next render or whole-screen scroll.
+    bool redrawPending = false;
+    auto screenToHistory = [&] {
+        if (!redrawPending) return;
+        redrawPending = false;
+        for (int y = 0; y < model.rows(); ++y) {
+            std::vector<uint32_t> row;
+            for (int x = 0; x < model.columns(); ++x) row.push_back(model.cell(x, y));
+            history.push_back(row);
+        }
+    };
     while (!op.done()) {
         switch (op.next(8)) {
         case 0:
@@ -114,8 +126,11 @@ inline std::string run(const uint8_t* data, size_t size) {
         }
         case 3: {
             int top = op.next(rows), bottom = top + op.next(rows - top), shift = 1 + op.next(bottom - top + 2);
-            if (top == 0 && bottom == rows - 1)
-                for (int y = 0; y < std::min(shift, rows); ++y) history.push_back(rowAsShown(screen, y, utf8));
+            // Rows from the top with only blank rows below go as the whole screen.
+            if (top == 0 && (bottom == rows - 1 || screen.blankBelow(bottom))) {
+                screenToHistory();
+                for (int y = 0; y < std::min(shift, bottom + 1); ++y) history.push_back(rowAsShown(screen, y, utf8));
+            }
             screen.scroll(top, bottom, shift);
             break;
         }
@@ -129,6 +144,7 @@ inline std::string run(const uint8_t* data, size_t size) {
             sentRows = history.size();
             screen.resize(columns, rows);
             model.resize(columns, rows);
+            redrawPending = true;
             break;
         }
         case 6: {
@@ -140,9 +156,11 @@ inline std::string run(const uint8_t* data, size_t size) {
             for (size_t y = history.size(); y < model.scrollback().size(); ++y)
                 history.push_back(model.scrollback()[y]);
             sentRows = history.size();
+            redrawPending = true;
             break;
         }
         case 7: {
+            screenToHistory();
             std::string bytes;
             screen.render(bytes);
             screen.placeCursor(bytes);

@@ -1,5 +1,6 @@
 #include "console/output/print.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -137,8 +138,13 @@ void clearScreen(uint32_t mode) {
         uint16_t attribute = infoRead ? info.attribute : 7;
         int width = v.width();
         // Where the rows to clear are the whole buffer (as on a terminal),
-        // they first move up and out of it, into the terminal's history.
-        if (infoRead && firstRow == 0 && lastRow == info.size.y - 1) {
+        // they first move up and out of it, into the terminal's history; so
+        // do those of a print region that begins at the top of a buffer the
+        // window shows whole (a terminal that changed its size since the
+        // region was fixed), as far as the buffer goes.
+        const bool wholeBufferShown = infoRead && v.top == 0 && v.bottom == info.size.y - 1;
+        if (infoRead && firstRow == 0 && (lastRow == info.size.y - 1 || wholeBufferShown)) {
+            lastRow = std::min<int>(lastRow, info.size.y - 1);
             platform::Rect rows{v.left, int16_t(firstRow), v.right, int16_t(lastRow)};
             con.scrollBuffer(rows, platform::Coord{v.left, int16_t(firstRow - (lastRow - firstRow + 1))},
                              platform::CharCell{' ', attribute});

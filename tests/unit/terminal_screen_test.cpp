@@ -124,16 +124,44 @@ TEST(TerminalScreen, ScrollsGoAsLineFeedsAndEveryRowReachesTheHistory) {
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }
 
-TEST(TerminalScreen, ARedrawClearsTheTerminalAndSendsEveryCell) {
+// A redraw moves what the terminal shows into its history, a line feed
+// for each row from the bottom one (an erase would lose it where the
+// terminal keeps no erased screen), and sends every cell again.
+TEST(TerminalScreen, ARedrawMovesTheScreenIntoTheHistoryAndSendsEveryCell) {
     TerminalScreen screen(Coord{10, 2}, true, true);
     vt::Screen model(10, 2, true);
     screen.cursorReported(Coord{0, 0});
     put(screen, "abc", 0, 0);
-    screen.setCursor(Coord{3, 0});
+    screen.setCursor(Coord{0, 1});
     render(screen, model);
-    model.feed("shell$ fg\r\n");
+    model.feed("$ fg\r\n");
     screen.redraw();
-    EXPECT_EQ(render(screen, model), "\x1b[H\x1b[2Jabc");
+    EXPECT_EQ(render(screen, model), "\x1b[2H\n\n\x1b[Habc\n");
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+    ASSERT_EQ(model.scrollback().size(), 3u) << "the row the shell scrolled away, and the two it showed";
+    EXPECT_EQ(model.scrollback()[1][0], uint32_t('$'));
+}
+
+// A scroll of the rows from the top whose rows below are all blank (the
+// print region on a terminal grown taller) goes as a scroll of the whole
+// screen: the rows that leave reach the history, and the cells are the
+// same.
+TEST(TerminalScreen, TopRowsWithBlankRowsBelowScrollIntoTheHistory) {
+    TerminalScreen screen(Coord{4, 5}, true, true);
+    vt::Screen model(4, 5, true);
+    screen.cursorReported(Coord{0, 0});
+    for (int y = 0; y < 5; ++y) put(screen, y < 3 ? std::string(1, char('a' + y)) + "   " : "    ", 0, y);
+    render(screen, model);
+    screen.scroll(0, 2, 1);
+    render(screen, model);
+    ASSERT_EQ(model.scrollback().size(), 1u);
+    EXPECT_EQ(model.scrollback()[0][0], uint32_t('a'));
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+    put(screen, "x", 0, 4);  // no longer blank below: the region scrolls alone
+    render(screen, model);
+    screen.scroll(0, 2, 1);
+    render(screen, model);
+    EXPECT_EQ(model.scrollback().size(), 1u);
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }
 
@@ -149,6 +177,7 @@ TEST(TerminalScreen, ScrollsNotSentBeforeARedrawAreDropped) {
     model.resize(14, 5);
     screen.scroll(0, 4, 4);
     render(screen, model);
-    EXPECT_EQ(model.scrollback().size(), 4u) << "the four rows of the last scroll, no more";
+    EXPECT_EQ(model.scrollback().size(), 5u + 4u)
+        << "the five rows the terminal showed at the redraw and the four of the last scroll, no more";
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }

@@ -78,10 +78,15 @@ void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
 // a run of them over the same rows goes as one; more line feeds than the
 // rows hold would only scroll blank rows. Part of the screen scrolled by its
 // whole height is only blanked: a scroll region needs two rows at least.
+//
+// Rows from the top whose rows below are all blank (a print region that a
+// terminal grown taller left above its new rows) scroll as the whole screen
+// does, to the same cells: the rows that leave reach the history.
 void TerminalScreen::scroll(int top, int bottom, int shift) {
+    shift = std::min(shift, bottom - top + 1);
+    if (top == 0 && bottom < rows() - 1 && blankBelow(bottom)) bottom = rows() - 1;
     const int height = bottom - top + 1;
     const bool wholeScreen = top == 0 && bottom == rows() - 1;
-    shift = std::min(shift, height);
     if (shift == height && !wholeScreen) {
         fill(' ', height * columns_, 0, top);
         return;
@@ -105,6 +110,14 @@ void TerminalScreen::scroll(int top, int bottom, int shift) {
         std::fill(rows_[size_t(y)].wanted.begin(), rows_[size_t(y)].wanted.end(), ' ');
         std::fill(rows_[size_t(y)].shown.begin(), rows_[size_t(y)].shown.end(), ' ');
     }
+}
+
+bool TerminalScreen::blankBelow(int bottom) const {
+    for (int y = bottom + 1; y < rows(); ++y)
+        if (std::any_of(rows_[size_t(y)].wanted.begin(), rows_[size_t(y)].wanted.end(),
+                        [](uint16_t c) { return c != ' '; }))
+            return false;
+    return true;
 }
 
 // Past the history's limit for one render the rows move up in the wanted
@@ -146,13 +159,19 @@ void TerminalScreen::sendScroll(std::string& out) {
     scrollCount_ = 0;
 }
 
-// After Ctrl+Z and fg or a resize: "ESC [ H ESC [ 2 J" (CUP home, ED erase
-// all), and every cell is drawn on the blank screen.
+// After Ctrl+Z and fg or a resize the terminal's screen is not known: its
+// rows go into the history, a line feed for each from the bottom row (an
+// erase would lose them where a terminal keeps no erased screen), and every
+// cell is drawn on the blank screen, from "ESC [ H" (CUP home).
 void TerminalScreen::eraseIfAsked(std::string& out) {
     if (!clearFirst_) return;
     clearFirst_ = false;
     pendingBytes_.clear();
-    out += "\x1b[H\x1b[2J";
+    out += "\x1b[";
+    appendNumber(out, rows());
+    out += "H";
+    out.append(size_t(rows()), '\n');
+    out += "\x1b[H";
     physical_ = Coord{0, 0};
     physicalKnown_ = true;
     for (Row& row : rows_) {

@@ -50,7 +50,8 @@ public:
     // is sent again from them (as by `redraw`).
     void resize(int columns, int rows);
     // The terminal's screen is no longer known (after Ctrl+Z and fg the
-    // shell had it): the next render clears it and draws every cell again.
+    // shell had it): the next render moves its rows into the history and
+    // draws every cell again.
     void redraw();
 
     void write(const CharCell* cells, int count, int x, int y);
@@ -59,6 +60,9 @@ public:
     // come in at the bottom.
     void scroll(int top, int bottom, int shift);
     void setCursor(Coord at) { cursor_ = at; }
+    // Whether every row after `bottom` is wanted blank: a scroll of the rows
+    // above then goes as one of the whole screen.
+    bool blankBelow(int bottom) const;
 
     // Appends to `out` what brings the terminal's screen to the wanted
     // cells; `placeCursor` then also moves the terminal's cursor to the
