@@ -563,6 +563,31 @@ std::string describe(const Screen& s) {
     return text;
 }
 
+// After a resize the terminal may wrap again what it holds (tmux joins and
+// splits rows as the width changes, and drops the blanks that end them) and
+// may hold rows twice: every row the in-memory console holds, history
+// included, must still be there, in order, in what the terminal holds, both
+// read as one text without blanks.
+std::string firstRowMissing(const Rows& wanted, const Rows& held) {
+    auto withoutBlanks = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return text;
+    };
+    std::string text;
+    for (const std::string& row : held) text += withoutBlanks(row);
+    size_t at = 0;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const std::string row = withoutBlanks(wanted[i]);
+        if (row.empty()) continue;
+        size_t found = text.find(row, at);
+        if (found == std::string::npos)
+            return "row " + std::to_string(i) + " of " + std::to_string(wanted.size()) + ", \"" + wanted[i] +
+                   "\", is not in what the terminal holds after the rows before it";
+        at = found + row.size();
+    }
+    return "";
+}
+
 std::string firstDifference(const Rows& wanted, const Rows& held) {
     for (size_t i = 0; i < std::max(wanted.size(), held.size()); ++i) {
         std::string w = i < wanted.size() ? wanted[i] : "(none)", h = i < held.size() ? held[i] : "(none)";
@@ -621,9 +646,10 @@ std::string runAtTheTerminal(const Case& c, const std::string& program, const st
     tmux.tmux({"capture-pane", "-p", "-S", "-", "-t", "t"}, &text);
     Rows held = lines(text);
     trimEnd(held);
-    std::string difference = c.resized ? "" : firstDifference(c.transcript, held);
+    std::string difference = c.resized ? firstRowMissing(c.transcript, held) : firstDifference(c.transcript, held);
     tmux.send(Batch{Press{Key::Enter}});
-    return difference.empty() ? "" : "the whole transcript differs at " + difference;
+    if (difference.empty()) return "";
+    return (c.resized ? "after a resize, " : "the whole transcript differs at ") + difference;
 }
 
 }  // namespace
