@@ -114,10 +114,11 @@ TEST(HostileTiming, ContinuesDuringTheEnd) {
 struct Job : Session {
     pid_t program = -1;
     bool shellTakesBack = false;  // at a stop the parent takes the foreground, as a shell does
+    int toShell = -1;             // 'f': the parent gives the job the foreground, with no continue
 
     bool start() {
-        int told[2], go[2];
-        if (pipe(told) != 0 || pipe(go) != 0) return false;
+        int told[2], go[2], commands[2];
+        if (pipe(told) != 0 || pipe(go) != 0 || pipe(commands) != 0) return false;
         readNewTerminalsMode();
         struct winsize size = {25, 80, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
@@ -135,9 +136,13 @@ struct Job : Session {
             signal(SIGTTOU, SIG_IGN);
             tcsetpgrp(0, job);
             (void)!write(told[1], &job, sizeof job);
+            close(commands[1]);
             int status = 0;
             for (;;) {
-                if (waitpid(job, &status, shellTakesBack ? WUNTRACED : 0) != job) continue;
+                struct pollfd p = {commands[0], POLLIN, 0};
+                char command;
+                if (poll(&p, 1, 5) > 0 && read(commands[0], &command, 1) == 1 && command == 'f') tcsetpgrp(0, job);
+                if (waitpid(job, &status, WNOHANG | (shellTakesBack ? WUNTRACED : 0)) != job) continue;
                 if (!WIFSTOPPED(status)) break;
                 tcsetpgrp(0, getpgrp());
             }
@@ -146,6 +151,8 @@ struct Job : Session {
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         close(told[1]);
         close(go[0]);
+        close(commands[0]);
+        toShell = commands[1];
         if (read(told[0], &program, sizeof program) != ssize_t(sizeof program)) return false;
         close(told[0]);
         (void)!write(go[1], "", 1);  // the program starts now, in the foreground
@@ -202,6 +209,35 @@ TEST(HostileTiming, AContinueCloseBehindAStop) {
     size_t before = run.shown.size();
     ASSERT_EQ(write(run.master, "7", 1), 1);
     EXPECT_TRUE(run.waitFor("7", before)) << "the editor takes keys";
+    kill(run.program, SIGTERM);
+    EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
+    EXPECT_TRUE(run.modeAsFound());
+    close(run.master);
+}
+
+// A stop and a continue from outside (`kill -TSTP`, `kill -CONT` from
+// another terminal): the program goes on in the background, the shell
+// keeping the terminal; `fg` then gives it the terminal without another
+// continue (the job runs already). The editor's mode and the screen come
+// back at once, not at the next key.
+TEST(HostileTiming, AForegroundRegainedWithoutAContinue) {
+    Job run;
+    run.shellTakesBack = true;
+    ASSERT_TRUE(run.start());
+    kill(run.program, SIGTSTP);
+    auto start = std::chrono::steady_clock::now();
+    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        run.pump(1);
+    ASSERT_TRUE(run.stoppedInTheBackground());
+    kill(run.program, SIGCONT);
+    start = std::chrono::steady_clock::now();
+    while (run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
+    ASSERT_FALSE(run.stopped()) << "going on in the background";
+    EXPECT_TRUE(run.modeAsFound()) << "the shell's terminal, left alone";
+    const size_t before = run.shown.size();
+    ASSERT_EQ(write(run.toShell, "f", 1), 1);
+    EXPECT_TRUE(run.goesOn()) << "the editor's mode, without a key";
+    EXPECT_TRUE(run.waitFor("Q[l/s]=? ", before)) << "the screen drawn again, without a key";
     kill(run.program, SIGTERM);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
     EXPECT_TRUE(run.modeAsFound());

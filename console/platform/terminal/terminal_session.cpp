@@ -134,12 +134,20 @@ bool takeContinue() {
     return sigtimedwait(&one, nullptr, &now) == SIGCONT;
 }
 
+// Continued in the background: the signal thread watches for the
+// terminal's foreground, which `fg` may give with no continue (the job
+// runs already).
+std::atomic<bool> inBackground{false};
+constexpr int kForegroundWatchMs = 50;
+
 // `fg`: the editor's mode again, and a redraw by the program's thread. A
-// continue into the background (`bg`, `kill %1`) leaves the terminal to
-// the shell.
+// continue into the background (`bg`, `kill -CONT`) leaves the terminal to
+// the shell until it is the foreground's again.
 void resume() {
     resuming.store(true);
-    if (!ending.load() && inForeground()) {
+    const bool foreground = inForeground();
+    inBackground.store(!ending.load() && !foreground);
+    if (!ending.load() && foreground) {
         if (modeChanged) tcsetattr(inputFd, TCSANOW, &keyMode);
         if (keyReportingSet) writeAll(kKeyReportingOn.data(), kKeyReportingOn.size());
         if (sessionCallbacks.resumed) sessionCallbacks.resumed();
@@ -191,7 +199,9 @@ int pendingStop = -1;
 void* receiveSignals(void*) {
     struct pollfd fds[2] = {{takenSignals, POLLIN, 0}, {pendingStop, POLLIN, 0}};
     for (;;) {
-        if (poll(fds, 2, -1) <= 0) continue;
+        const int ready = poll(fds, 2, inBackground.load() ? kForegroundWatchMs : -1);
+        if (ready == 0 && inBackground.load() && inForeground()) resume();
+        if (ready <= 0) continue;
         struct signalfd_siginfo info;
         if ((fds[0].revents & POLLIN) && ::read(takenSignals, &info, sizeof info) == ssize_t(sizeof info))
             onNotification(int(info.ssi_signo));
