@@ -4,8 +4,11 @@
 // input that ran out or results that mean nothing. With a reference (another build of the program, for
 // another platform or arithmetic), every run must also give the
 // reference's bytes and status; with --any-nan-sign a NaN shown as "-nan"
-// (glibc, sign set) and one shown as " nan" (Windows) count as the same.
+// (glibc, sign set) and one shown as " nan" (Windows) count as the same;
+// with --retry-unstarted a run that wrote nothing at all, which never
+// started (under an emulator), is said and run again.
 //   random_runs PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]
+//               [--retry-unstarted]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -169,9 +172,12 @@ void show(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A program that ends before it has read all its input is a failure to
+    // report, not a pipe that ends this one.
+    signal(SIGPIPE, SIG_IGN);
     const char* reference = nullptr;
     double limit = 1.0;
-    bool anyNanSign = false;
+    bool anyNanSign = false, retryUnstarted = false;
     std::vector<const char*> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -181,12 +187,15 @@ int main(int argc, char** argv) {
             limit = std::atof(argv[++i]);
         else if (a == "--any-nan-sign")
             anyNanSign = true;
+        else if (a == "--retry-unstarted")
+            retryUnstarted = true;
         else
             positional.push_back(argv[i]);
     }
     if (positional.empty() || limit <= 0) {
         std::fprintf(stderr,
-                     "usage: %s PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]\n",
+                     "usage: %s PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]"
+                     " [--retry-unstarted]\n",
                      argv[0]);
         return 2;
     }
@@ -204,6 +213,14 @@ int main(int argc, char** argv) {
         std::mt19937_64 rng(runSeed);
         std::string input = randomInput(rng);
         Outcome o = runOnce(program, input, limit);
+        // A run that wrote nothing at all never started (the program's
+        // first act is its banner): under an emulator on a busy machine a
+        // start can fail so. It is said, and run again, twice at most.
+        for (int again = 0; again < 2 && retryUnstarted && o.status != 0 && o.output.empty() && o.errors.empty();
+             ++again) {
+            std::printf("seed %lu: did not start (status %d, nothing written), run again\n", runSeed, o.status);
+            o = runOnce(program, input, limit);
+        }
         if (o.seconds > slowest) {
             slowest = o.seconds;
             slowestInput = input;
@@ -230,8 +247,8 @@ int main(int argc, char** argv) {
         ++failed;
         char over[64] = "";
         if (o.timedOut) std::snprintf(over, sizeof over, ", over the limit of %g s", limit);
-        std::printf("seed %lu: status %d%s, %zu bytes on standard error; input: ", runSeed, o.status, over,
-                    o.errors.size());
+        std::printf("seed %lu: status %d%s, %zu bytes on standard output, %zu on standard error; input: ", runSeed,
+                    o.status, over, o.output.size(), o.errors.size());
         show(input);
         std::fwrite(o.errors.data(), 1, std::min<size_t>(o.errors.size(), 2000), stdout);
     }
