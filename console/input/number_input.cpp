@@ -22,13 +22,18 @@ namespace {
 bool consoleShowsAStream() { return consoleOutputIsConsole() && loadedView().empty(); }
 
 // One line as the console's own line editing gave it, without its line
-// end; false when the console's input ended before a line began.
-bool readEditedLine(std::string& line) {
+// end; false when the console's input ended before a line began. `ended`:
+// the input ended where the line did (a last line without its line end).
+bool readEditedLine(std::string& line, bool& ended) {
     line.clear();
+    ended = false;
     for (;;) {
         char byte;
         long n = platform::console().readFile(&byte, 1);
-        if (n <= 0) return !line.empty();
+        if (n <= 0) {
+            ended = true;
+            return !line.empty();
+        }
         if (byte == '\n') break;
         line += byte;
     }
@@ -60,7 +65,8 @@ void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int
     if (questionFlag) printTextZ("? ", 0);
     flushBeforeWait();
     std::string line;
-    if (!readEditedLine(line)) {
+    bool ended = false;
+    if (!readEditedLine(line, ended)) {
         // The console's input has ended: the dialogue goes on as on a
         // redirected input that has run out, and nothing more is read.
         endStream();
@@ -69,7 +75,15 @@ void consoleLineRequest(const char* prompt, size_t length, int questionFlag, int
         return;
     }
     reportOnly(line.data(), line.size(), newLineFlag ? kEndLine : 0);
-    if (newLineFlag) consoleStream().column = 0;
+    if (ended) {
+        // The line's end was the input's (Ctrl+D after it, then at the start
+        // of a line): no line end was echoed, and nothing more is read.
+        screenOnly("", 0, kEndLine);
+        endStream();
+        inputSource().consoleEnded = true;
+    } else if (newLineFlag) {
+        consoleStream().column = 0;
+    }
     inputSource().line = std::move(line);
 }
 

@@ -109,6 +109,8 @@ void reportOnly(const char* text, size_t length, int mask) {
     if (reportOpen()) print(reportTarget(), text, length, mask);
 }
 
+void screenOnly(const char* text, size_t length, int mask) { print(screen(), text, length, mask); }
+
 int printTextZ(const char* text, int mask) { return printText(text, text ? std::strlen(text) : 0, mask); }
 
 int printSingle(float value, int mask) {

@@ -43,5 +43,7 @@ void writeThroughStream(const char* bytes, size_t length);
 // An item for the report alone, where the console does not show it (the
 // prompts and answers of redirected input).
 void reportOnly(const char* text, size_t length, int mask);
+// The same on the screen alone: what the report has its own way.
+void screenOnly(const char* text, size_t length, int mask);
 
 }  // namespace console

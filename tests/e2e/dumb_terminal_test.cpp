@@ -43,6 +43,27 @@ TEST(DumbTerminal, TheEndOfTheTerminalsInputEndsTheDialogue) {
     close(t.master);
 }
 
+// A partial line ended by Ctrl+D is the answer; the Ctrl+D at the start of
+// the next line is the end of the input, remembered: the dialogue ends as on
+// input that has run out, with no prompt after it.
+TEST(DumbTerminal, APartialLineThenTheEndOfTheInput) {
+    PtyProgram t;
+    t.start(program, "dumb");
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+    ASSERT_EQ(write(t.master, "150\x04", 4), 4);  // VEOF after text: the text goes, without a line end
+    ASSERT_TRUE(t.waitFor("150")) << t.shown;
+    ASSERT_EQ(write(t.master, "\x04", 1), 1);  // VEOF at the start: the end of the input
+    EXPECT_EQ(t.waitForEnd(10), 1) << t.shown;
+    close(t.master);
+    const size_t answer = t.shown.find("Q[l/s]=? 150\r");
+    ASSERT_NE(answer, std::string::npos) << t.shown;
+    EXPECT_EQ(t.shown[t.shown.find_first_not_of('\r', answer + 12)], '\n') << "the line ended: " << t.shown;
+    EXPECT_NE(t.shown.find("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta"),
+              std::string::npos)
+        << t.shown;
+    EXPECT_EQ(t.shown.find("u[m/s]=? "), std::string::npos) << "no prompt after the end: " << t.shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
