@@ -115,6 +115,7 @@ struct Job : Session {
     pid_t program = -1;
     bool shellTakesBack = false;  // at a stop the parent takes the foreground, as a shell does
     int toShell = -1;             // 'f': the parent gives the job the foreground, with no continue
+    const char* term = "xterm";
 
     bool start() {
         int told[2], go[2], commands[2];
@@ -127,7 +128,7 @@ struct Job : Session {
             if (job == 0) {
                 char c;
                 (void)!read(go[0], &c, 1);  // until it is the foreground
-                setenv("TERM", "xterm", 1);
+                setenv("TERM", term, 1);
                 setenv("LANG", "C.UTF-8", 1);
                 execl(::program.c_str(), ::program.c_str(), static_cast<char*>(nullptr));
                 _exit(127);
@@ -242,6 +243,58 @@ TEST(HostileTiming, AForegroundRegainedWithoutAContinue) {
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
     EXPECT_TRUE(run.modeAsFound());
     close(run.master);
+}
+
+// With TERM=dumb the terminal edits the line and the program waits in a
+// read: Ctrl+Z, then `kill %1`, ends it too (a read in the background
+// must not stop it again for good).
+TEST(HostileTiming, ATerminationInTheBackgroundOfADumbTerminal) {
+    Job run;
+    run.shellTakesBack = true;
+    run.term = "dumb";
+    ASSERT_TRUE(run.start());
+    ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl+Z
+    auto start = std::chrono::steady_clock::now();
+    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        run.pump(1);
+    ASSERT_TRUE(run.stoppedInTheBackground());
+    kill(run.program, SIGTERM);
+    kill(run.program, SIGCONT);
+    EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
+    EXPECT_TRUE(run.modeAsFound());
+    close(run.master);
+}
+
+// With TERM=dumb, a termination request or a hang-up at a prompt with a
+// line typed and not entered: the line is ended, and what was typed is not
+// left for the shell to read as a command.
+TEST(HostileTiming, AnEndAtADumbTerminalsPromptLeavesNothingTyped) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        PtyProgram t;
+        t.arguments = {"-c",
+                       "\"$0\"; status=$?; stty -icanon min 0 time 1; left=$(dd bs=100 count=1 2>/dev/null); "
+                       "echo \"LEFT[$left] STATUS[$status]\"",
+                       program};
+        t.start("/bin/sh", "dumb");
+        ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+        ASSERT_EQ(write(t.master, "12", 2), 2);
+        ASSERT_TRUE(t.waitFor("? 12")) << t.shown;
+        const pid_t program = [&] {  // the shell's child
+            std::string children;
+            std::ifstream in("/proc/" + std::to_string(t.pid) + "/task/" + std::to_string(t.pid) + "/children");
+            std::getline(in, children);
+            return pid_t(std::atoi(children.c_str()));
+        }();
+        ASSERT_GT(program, 0);
+        kill(program, sig);
+        ASSERT_TRUE(t.waitFor("STATUS[")) << t.shown;
+        EXPECT_EQ(t.waitForEnd(5), 0);
+        close(t.master);
+        EXPECT_NE(t.shown.find("LEFT[] STATUS[" + std::to_string(128 + sig) + "]"), std::string::npos)
+            << "nothing left typed: " << t.shown.substr(t.shown.rfind("? 12"));
+        const size_t typed = t.shown.rfind("? 12");
+        EXPECT_EQ(t.shown[t.shown.find_first_not_of('\r', typed + 4)], '\n') << "the line ended: " << sig;
+    }
 }
 
 // Ctrl+Z, then `kill %1` in the shell, which has the terminal back: the

@@ -44,6 +44,10 @@ bool cannotAddressTheCursor() {
     return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
+// In the background the terminal's input is the shell's: a read fails
+// there (EIO), and means nothing more than that.
+bool readInTheBackground(int fd) { return errno == EIO && isatty(fd) == 1 && !inTheForeground(); }
+
 }  // namespace
 
 PosixLink::PosixLink(int inputFd, int outputFd) : inFd_(inputFd), outFd_(outputFd) {
@@ -83,11 +87,15 @@ long PosixLink::take(char* bytes, size_t count) {
     if (poll(&p, 1, 0) <= 0) return 0;
     ssize_t n = (p.revents & POLLIN) ? ::read(inFd_, bytes, count) : 0;
     if (n > 0) return long(n);
+    if (n < 0 && readInTheBackground(inFd_)) return 0;
     return n == 0 || (errno != EAGAIN && errno != EINTR) ? -1 : 0;
 }
 
+// In the background the input is not waited for (it is the shell's, and
+// would wake the wait at once): only the time and a wake.
 void PosixLink::wait(int milliseconds) {
-    struct pollfd p[2] = {{inFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    const bool input = isatty(inFd_) != 1 || inTheForeground();
+    struct pollfd p[2] = {{input ? inFd_ : -1, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
     if (poll(p, wakeRead_ >= 0 ? 2 : 1, milliseconds) > 0 && (p[1].revents & POLLIN)) {
         char drained[64];
         while (::read(wakeRead_, drained, sizeof drained) > 0) {}
@@ -113,6 +121,9 @@ void PosixLink::setNotificationHandler(CtrlHandler handler) { terminal::setNotif
 void PosixLink::endOnInputClosed() { terminal::endOnInputClosed(); }
 
 long PosixLink::writeFile(const void* bytes, size_t count) {
+    // The stream a terminal shows as text (TERM=dumb): where its cursor is,
+    // for the line an end by a signal ends.
+    if (streams_.outputIsTerminal && count > 0) noteCursorMidLine(static_cast<const char*>(bytes)[count - 1] != '\n');
     for (;;) {
         ssize_t n = ::write(outFd_, bytes, count);
         if (n < 0 && errno == EINTR) continue;
@@ -125,6 +136,10 @@ long PosixLink::readFile(void* bytes, size_t count) {
     for (;;) {
         ssize_t n = ::read(inFd_, bytes, count);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && readInTheBackground(inFd_)) {  // until the terminal is the program's again
+            sleep(50);
+            continue;
+        }
         return long(n);
     }
 }

@@ -79,7 +79,11 @@ sigset_t notificationSignals() {
     static const sigset_t set = [] {
         sigset_t taken;
         sigemptyset(&taken);
-        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) {
+        // SIGTTIN is taken too, and does nothing: a read in the background
+        // then fails (EIO) instead of stopping the whole process, which a
+        // termination request could then never end (the links wait for
+        // the foreground instead).
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGTTIN}) {
             struct sigaction found;
             if (sigaction(sig, nullptr, &found) == 0 && found.sa_handler == SIG_IGN) continue;
             sigaddset(&taken, sig);
@@ -182,6 +186,7 @@ void stopForShell() {
 }
 
 void onNotification(int sig) {
+    if (sig == SIGTTIN) return;
     if (sig == SIGCONT)
         resume();
     else if (sig == SIGWINCH) {
@@ -319,14 +324,19 @@ void restoreTerminal() {
     if (altModeFound == int(AltMode::Off)) writeAll(vt::kAltModeOff, sizeof vt::kAltModeOff - 1);
 }
 
+// At the end, what was typed and not taken goes too: the shell would read
+// it as a command.
 void restoreTerminalForEnd() {
     ending.store(true);
     for (int i = 0; i < 1000 && resuming.load(); ++i) {
         struct timespec pause = {0, 1000000};
         nanosleep(&pause, nullptr);
     }
+    if (isatty(inputFd) && inForeground()) tcflush(inputFd, TCIFLUSH);
     restoreTerminal();
 }
+
+bool inTheForeground() { return inForeground(); }
 
 void setNotificationHandler(CtrlHandler handler) { notificationHandler.store(handler); }
 

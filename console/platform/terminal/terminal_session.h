@@ -41,6 +41,9 @@ void restoreTerminalForEnd();
 
 // The console control handler that the notifications go to.
 void setNotificationHandler(CtrlHandler handler);
+// Whether the process's group has the terminal's foreground (true where
+// the streams are no terminal).
+bool inTheForeground();
 // The terminal's input has ended: the close notification, then the end of
 // the process.
 [[noreturn]] void endOnInputClosed();
