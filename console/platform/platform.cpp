@@ -39,7 +39,9 @@ Console* existingConsole() { return installed ? installed : native; }
 void installConsole(Console* replacement) { installed = replacement; }
 
 bool dialogueShownBesideStandardOutput() {
-#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+#if defined(_WIN32)
+    return windows::dialogueShownBesideStandardOutput();
+#elif defined(__EMSCRIPTEN__)
     return false;
 #else
     return terminal::dialogueOutput() != 1;

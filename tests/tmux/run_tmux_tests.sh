@@ -384,6 +384,34 @@ report_typed_() {
     pass
 }
 
+# Standard output redirected at the terminal (or the console): the dialogue
+# is shown and edited there all the same, and the file gets its record, as
+# -r writes it.
+redirected_record_() {
+    start_shell 80 25
+    rm -f "$work/verifica.txt" "$work/status"
+    tm send-keys -t t "'$program' >'$work/verifica.txt'; echo rc=\$? >'$work/status'" Enter
+    expect_text redirected "Q[l/s]=?" || return
+    answer 150
+    expect_text redirected "Portata in ingresso Q[l/s]=? 150" || return  # shown, not written to the file
+    local a
+    for a in 0.3 0.5 0.5 1.3 0.7 0.45 26; do
+        answer "$a"
+        sleep 0.1
+    done
+    expect_text redirected "CONTINUARE" || return
+    for a in "" "" ""; do
+        answer "$a"
+        sleep 0.3
+    done
+    local i
+    for i in $(seq 200); do [ -s "$work/status" ] && break; sleep 0.05; done
+    [ "$(cat "$work/status" 2>/dev/null)" = rc=0 ] || { fail "redirected: exit $(cat "$work/status" 2>/dev/null)"; return; }
+    cmp -s "$work/verifica.txt" "$here/../golden/worked_example.report" ||
+        { fail "redirected: the file differs from tests/golden/worked_example.report"; return; }
+    pass
+}
+
 # Ctrl+Z where nothing can stop the program: it is the pane's own command,
 # with no shell, so its process group is orphaned and the kernel drops the
 # stop. The editor's mode comes straight back: Left moves the cursor (in
@@ -444,6 +472,7 @@ report_typed() { selected report_typed && report_typed_; }
 orphaned_stop() { selected orphaned_stop && orphaned_stop_; }
 alt_keypad() { selected alt_keypad && alt_keypad_; }
 typed_locale() { selected typed_locale && typed_locale_ "$@"; }
+redirected_record() { selected redirected_record && redirected_record_; }
 
 if [ "$only" = code_pages ]; then
     for way in last-prompt missing-answers ctrl-c; do code_pages_ "$way"; done
@@ -479,6 +508,7 @@ resize_follows
 resize_typing
 history_kept
 report_typed
+redirected_record
 orphaned_stop
 alt_keypad
 

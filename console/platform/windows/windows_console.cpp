@@ -35,16 +35,37 @@ BOOL WINAPI onControl(DWORD type) {
     return handler != nullptr && handler(uint32_t(type)) ? TRUE : FALSE;
 }
 
+HANDLE input() { return GetStdHandle(STD_INPUT_HANDLE); }
+
+bool isConsole(HANDLE handle) {
+    DWORD mode;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// The handle the dialogue is shown on: standard output, or, where only
+// standard input is the console (`dissabbiatore > verifica.txt`), the
+// console's own screen buffer (CONOUT$), standard output keeping the
+// record. Decided at its first call.
+HANDLE output() {
+    static const HANDLE shown = [] {
+        HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+        if (isConsole(standard) || !isConsole(input())) return standard;
+        HANDLE screen = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        if (isConsole(screen)) return screen;
+        if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+        return standard;
+    }();
+    return shown;
+}
+
 HANDLE realHandle(Handle handle) {
     switch (handle) {
-    case Handle::Input: return GetStdHandle(STD_INPUT_HANDLE);
-    case Handle::Output: return GetStdHandle(STD_OUTPUT_HANDLE);
+    case Handle::Input: return input();
+    case Handle::Output: return output();
     default: return INVALID_HANDLE_VALUE;
     }
 }
-
-HANDLE input() { return GetStdHandle(STD_INPUT_HANDLE); }
-HANDLE output() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
 COORD coord(Coord c) { return COORD{c.x, c.y}; }
 SMALL_RECT smallRect(Rect r) { return SMALL_RECT{r.left, r.top, r.right, r.bottom}; }
@@ -94,8 +115,10 @@ WindowsConsole::WindowsConsole() {
     std::atexit(restoreCodePages);
 }
 
+bool dialogueShownBesideStandardOutput() { return output() != GetStdHandle(STD_OUTPUT_HANDLE); }
+
 Handle WindowsConsole::getStdHandle(StdHandle which) {
-    HANDLE h = GetStdHandle(which == StdHandle::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+    HANDLE h = which == StdHandle::Input ? input() : output();
     if (h == INVALID_HANDLE_VALUE || h == nullptr) return Handle::None;
     return which == StdHandle::Input ? Handle::Input : Handle::Output;
 }

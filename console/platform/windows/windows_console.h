@@ -14,6 +14,9 @@ namespace platform::windows {
 bool useAsStandardInput(const char* path, std::string& reason);
 // The system's text for an error code (GetLastError), without its line end.
 std::string errorText(uint32_t error);
+// Standard output is no console while standard input is: the dialogue is
+// shown on the console's screen buffer, and standard output keeps the record.
+bool dialogueShownBesideStandardOutput();
 
 class WindowsConsole : public Console {
 public:
