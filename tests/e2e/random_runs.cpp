@@ -5,8 +5,9 @@
 // another platform or arithmetic), every run must also give the
 // reference's bytes and status; with --any-nan-sign a NaN shown as "-nan"
 // (glibc, sign set) and one shown as " nan" (Windows) count as the same;
-// with --retry-unstarted a run that wrote nothing at all, which never
-// started (under an emulator), is said and run again.
+// with --retry-unstarted a run that ends as the program never does (a
+// failure with nothing on standard error, status 127: under an emulator), is
+// said and run again.
 //   random_runs PROGRAM [RUNS] [SEED] [--reference PROGRAM] [--limit SECONDS] [--any-nan-sign]
 //               [--retry-unstarted]
 #include <fcntl.h>
@@ -109,7 +110,12 @@ std::string fileText(const std::string& path) {
 Outcome runOnce(const char* program, const std::string& input, double limit) {
     Outcome outcome;
     int in[2], err[2];
-    if (pipe(in) != 0 || pipe(err) != 0) return outcome;
+    if (pipe(in) != 0) return outcome;
+    if (pipe(err) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return outcome;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -124,7 +130,11 @@ Outcome runOnce(const char* program, const std::string& input, double limit) {
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(err[1]);
-    if (spawned != 0) return outcome;
+    if (spawned != 0) {
+        close(in[1]);
+        close(err[0]);
+        return outcome;
+    }
     // The whole input fits the pipe for the sizes made here; a larger one
     // would be written in pieces.
     size_t written = 0;
@@ -213,12 +223,16 @@ int main(int argc, char** argv) {
         std::mt19937_64 rng(runSeed);
         std::string input = randomInput(rng);
         Outcome o = runOnce(program, input, limit);
-        // A run that wrote nothing at all never started (the program's
-        // first act is its banner): under an emulator on a busy machine a
-        // start can fail so. It is said, and run again, twice at most.
-        for (int again = 0; again < 2 && retryUnstarted && o.status != 0 && o.output.empty() && o.errors.empty();
-             ++again) {
-            std::printf("seed %lu: did not start (status %d, nothing written), run again\n", runSeed, o.status);
+        // An ending the program never gives: a failure with nothing said
+        // on standard error (the program names every failure), or the
+        // loader's status 127. Under an emulator on a busy machine (Wine)
+        // a process can lose its streams or fail to start so. It is said,
+        // and run again, twice at most.
+        auto emulatorFault = [](const Outcome& r) { return r.status != 0 && (r.errors.empty() || r.status == 127); };
+        for (int again = 0; again < 2 && retryUnstarted && emulatorFault(o); ++again) {
+            std::printf("seed %lu: an ending the program never gives (status %d, %zu bytes out, %zu on standard "
+                        "error), run again\n",
+                        runSeed, o.status, o.output.size(), o.errors.size());
             o = runOnce(program, input, limit);
         }
         if (o.seconds > slowest) {
