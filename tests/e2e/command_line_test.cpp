@@ -650,6 +650,23 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
 }
 
+// With standard input redirected at a terminal nothing is asked there: the
+// dialogue stays off the terminal, whatever standard output is.
+TEST(CommandLine, RedirectedInputLeavesTheTerminalAlone) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string record = folder / "verifica.txt";
+    int answers = open((golden + "/worked_example.in").c_str(), O_RDONLY);
+    ASSERT_GE(answers, 0);
+    PtyProgram t;
+    t.start(program, "xterm", record.c_str(), answers);
+    close(answers);
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    close(t.master);
+    EXPECT_EQ(t.shown, "") << "nothing on the terminal";
+    EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.out"));
+}
+
 // Without a controlling terminal (setsid), standard input a terminal and
 // standard output a file: the dialogue shows on that terminal all the same.
 TEST(CommandLine, WithoutAControllingTerminal) {

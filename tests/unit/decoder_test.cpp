@@ -234,3 +234,10 @@ TEST(KeyDecoderReplies, AreTakenOutOfTheInput) {
         EXPECT_EQ(downs, reply[2] == '1' && reply[3] == ';' ? 1u : 0u) << "a late reply types nothing: " << reply + 1;
     }
 }
+
+// A sequence whose body is as long as any key's may be is still a key; one
+// byte more, and it is thrown away whole.
+TEST_F(KeyDecoderTest, TheLongestSequenceAccepted) {
+    EXPECT_EQ(codesOf({"\x1b[" + std::string(31, '0') + "1~"}), (Codes{18431})) << "Home, with a body of 32 bytes";
+    EXPECT_EQ(codesOf({"\x1b[" + std::string(32, '0') + "1~a"}), (Codes{'a'})) << "a body of 33 bytes: nothing";
+}

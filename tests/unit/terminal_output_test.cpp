@@ -257,6 +257,7 @@ TEST_F(TerminalOutputTest, RestoringPutsBackHowKeysAreReported) {
         {"on", "\x1b[?1036;1$y", "\x1b>"},
         {"off", "\x1b[?1036;2$y", "\x1b>\x1b[?1036l"},
         {"on for good", "\x1b[?1036;3$y", "\x1b>"},
+        {"off for good", "\x1b[?1036;4$y", "\x1b>\x1b[?1036l"},
         {"not known", "\x1b[?1036;0$y", "\x1b>"},
     };
     for (const auto& c : cases) {
