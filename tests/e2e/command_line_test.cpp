@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -698,6 +699,41 @@ TEST(CommandLine, WithoutAControllingTerminal) {
     close(master);
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
     EXPECT_EQ(fileText(errors), "");
+}
+
+// A terminal that is not the controlling one sends no SIGWINCH: a change of
+// its size is seen at the next wait all the same (after the next key), and
+// the screen drawn again for it.
+TEST(CommandLine, AResizeOfATerminalThatIsNotTheControllingOne) {
+    POSIX_ONLY();
+    struct winsize size = {25, 80, 0, 0};
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    const std::string name = ttyname(slave);
+    PtyProgram t;
+    t.master = master;
+    t.pid = fork();
+    if (t.pid == 0) {
+        setsid();  // a session of its own, with no terminal
+        int terminal = open(name.c_str(), O_RDWR | O_NOCTTY);
+        dup2(terminal, 0);
+        dup2(terminal, 1);
+        setenv("TERM", "xterm", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+    const size_t before = t.shown.size();
+    struct winsize smaller = {20, 60, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
+    ASSERT_EQ(write(master, "1", 1), 1);
+    EXPECT_TRUE(t.waitFor("\x1b[20H", before)) << "the screen drawn again for 20 rows: " << t.shown.substr(before);
+    kill(t.pid, SIGTERM);
+    EXPECT_EQ(t.waitForEnd(5), 128 + SIGTERM);
+    close(master);
 }
 
 // Answers from a slow pipe while the terminal shows the dialogue: what was

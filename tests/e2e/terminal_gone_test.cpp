@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@
 
 namespace {
 
-// Runs the program on a terminal that is closed at its first prompt; true
-// when it ended within 2 s with status 129.
-bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored) {
+// Runs the program on a terminal that is closed at its first prompt (just
+// after a change of its size, where `resizedFirst`); true when it ended
+// within 2 s with status 129.
+bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored, bool resizedFirst) {
     struct winsize size = {25, 80, 0, 0};
     int master;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
@@ -42,6 +44,11 @@ bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored) {
             (void)!write(master, "\x1b[1;1R", 6);
     }
     bool prompted = output.find("Q[l/s]=? ") != std::string::npos;
+    if (resizedFirst) {
+        struct winsize smaller = {20, 60, 0, 0};
+        ioctl(master, TIOCSWINSZ, &smaller);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     close(master);
     int status = 0;
     bool ended = false;
@@ -54,8 +61,9 @@ bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored) {
         waitpid(pid, &status, 0);
     }
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("SIGHUP %s: prompt shown: %s; ended within 2 s: %s; status %d (expected 129)\n",
-                hangUpIgnored ? "ignored" : "at its default", prompted ? "yes" : "no", ended ? "yes" : "no", code);
+    std::printf("SIGHUP %s%s: prompt shown: %s; ended within 2 s: %s; status %d (expected 129)\n",
+                hangUpIgnored ? "ignored" : "at its default", resizedFirst ? ", after a resize" : "",
+                prompted ? "yes" : "no", ended ? "yes" : "no", code);
     return prompted && ended && code == 129;
 }
 
@@ -64,7 +72,8 @@ bool endsWhenTheTerminalGoes(const char* program, bool hangUpIgnored) {
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     int passed = 0, failed = 0;
-    for (bool ignored : {false, true}) (endsWhenTheTerminalGoes(argv[1], ignored) ? passed : failed) += 1;
+    for (bool resized : {false, true})
+        for (bool ignored : {false, true}) (endsWhenTheTerminalGoes(argv[1], ignored, resized) ? passed : failed) += 1;
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -137,6 +137,16 @@ TEST_F(TerminalOutputTest, VisibilityIsSentOnlyWhereItShows) {
     EXPECT_EQ(sent(), "b\x1b[?25h");
 }
 
+// A cursor that a flush hid is shown again at the end, before the keypad
+// goes back to numeric.
+TEST_F(TerminalOutputTest, TheEndShowsACursorAFlushHid) {
+    visible(false);
+    terminal->flush();
+    EXPECT_EQ(sent(), "\x1b[?25l");
+    terminal->shutdown();
+    EXPECT_EQ(sent(), "\x1b[?25h\x1b>");
+}
+
 TEST_F(TerminalOutputTest, RowsKnownBlankAreNotBlankedAgain) {
     for (int pass = 0; pass < 2; ++pass)
         for (int y = 4; y >= 0; --y) terminal->fillCharacter(' ', 20, Coord{0, int16_t(y)});
