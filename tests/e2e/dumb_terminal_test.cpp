@@ -5,6 +5,9 @@
 //   dumb_terminal_test PROGRAM
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include <cstdio>
 #include <string>
 
 #include "tests/e2e/pty_program.h"
@@ -62,6 +65,37 @@ TEST(DumbTerminal, APartialLineThenTheEndOfTheInput) {
               std::string::npos)
         << t.shown;
     EXPECT_EQ(t.shown.find("u[m/s]=? "), std::string::npos) << "no prompt after the end: " << t.shown;
+}
+
+// A terminal that passes CR through (stty -icrnl) ends a line typed with
+// CR LF in both: the report holds the answer with one line end, not CR CR LF.
+TEST(DumbTerminal, ALineEndedByCrLfIsOneLineEnd) {
+    char report[] = "/tmp/dumb_terminal_report.XXXXXX";
+    close(mkstemp(report));
+    struct winsize size = {25, 80, 0, 0};
+    PtyProgram t;
+    t.pid = forkpty(&t.master, nullptr, nullptr, &size);
+    if (t.pid == 0) {
+        struct termios mode;
+        tcgetattr(0, &mode);
+        mode.c_iflag &= tcflag_t(~ICRNL);
+        tcsetattr(0, TCSANOW, &mode);
+        setenv("TERM", "dumb", 1);
+        setenv("LANG", "C.UTF-8", 1);
+        execl(program.c_str(), program.c_str(), "-r", report, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+    ASSERT_EQ(t.answerTheWorkedExample("\r\n"), "") << t.shown;
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    close(t.master);
+    std::FILE* in = std::fopen(report, "rb");
+    std::string text;
+    for (int c; in && (c = std::fgetc(in)) != EOF;) text += char(c);
+    if (in) std::fclose(in);
+    std::remove(report);
+    EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(text.find("\r\r"), std::string::npos) << "no doubled CR";
 }
 
 }  // namespace

@@ -137,6 +137,25 @@ TEST_F(TerminalOutputTest, VisibilityIsSentOnlyWhereItShows) {
     EXPECT_EQ(sent(), "b\x1b[?25h");
 }
 
+// Rows that a scroll sent away before the terminal changed its size go
+// out first, to the terminal of the old size: then the screen of the new
+// size is drawn.
+TEST_F(TerminalOutputTest, ScrollsPendingAtAResizeAreSentFirst) {
+    put("a", 0, 0);
+    put("b", 0, 1);
+    cursorTo(0, 4);
+    terminal->flush();
+    sent();
+    terminal->scrollBuffer(platform::Rect{0, 1, 19, 4}, Coord{0, 0}, CharCell{' ', 7});  // "a" leaves the top
+    struct winsize smaller = {4, 20, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
+    terminal->waitForInput(0);
+    const std::string bytes = sent();
+    const size_t redraw = bytes.find("\x1b[4H");
+    ASSERT_NE(redraw, std::string::npos) << bytes;
+    EXPECT_NE(bytes.substr(0, redraw).find('\n'), std::string::npos) << "the scroll before the redraw: " << bytes;
+}
+
 // A cursor that a flush hid is shown again at the end, before the keypad
 // goes back to numeric.
 TEST_F(TerminalOutputTest, TheEndShowsACursorAFlushHid) {

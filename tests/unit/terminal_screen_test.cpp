@@ -3,6 +3,7 @@
 // between two renders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -179,5 +180,76 @@ TEST(TerminalScreen, ScrollsNotSentBeforeARedrawAreDropped) {
     render(screen, model);
     EXPECT_EQ(model.scrollback().size(), 5u + 4u)
         << "the five rows the terminal showed at the redraw and the four of the last scroll, no more";
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+}
+
+// What the rows that leave the top between two renders may take of the
+// history: 32 000 cells (400 rows of 80); after a render that used it all,
+// a screenful; after one that stayed within, 32 000 again. Past the limit
+// the rows move up in place.
+TEST(TerminalScreen, TheHistoryBudgetBetweenTwoRenders) {
+    TerminalScreen screen(Coord{80, 25}, true, true);
+    vt::Screen model(80, 25, true);
+    screen.cursorReported(Coord{0, 0});
+    render(screen, model);
+    auto scrollRows = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            put(screen, "row " + std::to_string(i), 0, 24);
+            screen.scroll(0, 24, 1);
+        }
+        render(screen, model);
+    };
+    const struct {
+        int scrolled;
+        size_t reachingTheHistory;
+    } steps[] = {
+        {500, 400},  // 100 000 cells: the first 32 000
+        {30, 25},    // the budget used up: a screenful
+        {5, 5},      // within it
+        {100, 100},  // and then the whole budget again
+    };
+    size_t held = 0;
+    for (const auto& step : steps) {
+        scrollRows(step.scrolled);
+        EXPECT_EQ(model.scrollback().size() - held, step.reachingTheHistory) << step.scrolled << " rows scrolled";
+        held = model.scrollback().size();
+        EXPECT_EQ(screen_check::compare(screen, model, true), "") << step.scrolled;
+    }
+}
+
+// Past the budget a row moves in place; a cell nobody wrote moves as a
+// blank (what the terminal showed there stays where it was).
+TEST(TerminalScreen, RowsMovedInPlaceBlankTheCellsNobodyWrote) {
+    TerminalScreen screen(Coord{80, 450}, true, true);
+    vt::Screen model(80, 450, true);
+    screen.cursorReported(Coord{0, 0});
+    for (int i = 0; i < 400; ++i) screen.scroll(0, 449, 1);  // the budget used up
+    EXPECT_EQ(screen.wanted(0, 0), TerminalScreen::kUnknown) << "a row nobody wrote, moved up by line feeds";
+    screen.scroll(0, 449, 1);  // in place
+    EXPECT_EQ(screen.wanted(0, 0), uint16_t(' ')) << "moved in place: a blank";
+    render(screen, model);
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+}
+
+// A scroll by more rows than the screen has sends no more line feeds than
+// it has rows.
+TEST(TerminalScreen, AScrollCountIsCappedAtTheScreen) {
+    TerminalScreen screen(Coord{10, 5}, true, true);
+    vt::Screen model(10, 5, true);
+    screen.cursorReported(Coord{0, 0});
+    for (int y = 0; y < 5; ++y) put(screen, "r" + std::to_string(y), 0, y);
+    render(screen, model);
+    screen.scroll(0, 4, 1000);
+    std::string bytes = render(screen, model);
+    EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), 5);
+    EXPECT_EQ(model.scrollback().size(), 5u);
+    EXPECT_EQ(screen_check::compare(screen, model, true), "");
+    // Scrolls of part of the screen wait for the render, added up, but
+    // never to more rows than the part has.
+    for (int y = 0; y < 5; ++y) put(screen, "s" + std::to_string(y), 0, y);
+    render(screen, model);
+    for (int i = 0; i < 3; ++i) screen.scroll(1, 3, 2);
+    bytes = render(screen, model);
+    EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), 3) << "three rows in the part";
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }
