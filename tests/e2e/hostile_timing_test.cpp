@@ -116,6 +116,7 @@ struct Job : Session {
     bool shellTakesBack = false;  // at a stop the parent takes the foreground, as a shell does
     int toShell = -1;             // 'f': the parent gives the job the foreground, with no continue
     const char* term = "xterm";
+    int input = -1;  // a descriptor for the job's standard input instead of the terminal
 
     bool start() {
         int told[2], go[2], commands[2];
@@ -128,6 +129,7 @@ struct Job : Session {
             if (job == 0) {
                 char c;
                 (void)!read(go[0], &c, 1);  // until it is the foreground
+                if (input >= 0) dup2(input, 0);
                 setenv("TERM", term, 1);
                 setenv("LANG", "C.UTF-8", 1);
                 execl(::program.c_str(), ::program.c_str(), static_cast<char*>(nullptr));
@@ -243,6 +245,45 @@ TEST(HostileTiming, AForegroundRegainedWithoutAContinue) {
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
     EXPECT_TRUE(run.modeAsFound());
     close(run.master);
+}
+
+// Standard input another terminal than the one the job is the foreground
+// of (its output's): whether the program is in the foreground is told by
+// the terminal whose foreground it can be. Continued in the background, it
+// leaves the other terminal's mode alone until `fg`.
+TEST(HostileTiming, TheForegroundOfTheOutputsTerminalCounts) {
+    struct winsize size = {25, 80, 0, 0};
+    int otherMaster, otherSlave;
+    ASSERT_EQ(openpty(&otherMaster, &otherSlave, nullptr, nullptr, &size), 0);
+    Job run;
+    run.shellTakesBack = true;
+    run.input = otherSlave;
+    ASSERT_TRUE(run.start());
+    close(otherSlave);
+    auto inKeyMode = [&] {
+        struct termios now;
+        return tcgetattr(otherMaster, &now) == 0 && !(now.c_lflag & ICANON);
+    };
+    EXPECT_TRUE(inKeyMode()) << "the editor's mode on the input's terminal";
+    kill(run.program, SIGTSTP);
+    auto start = std::chrono::steady_clock::now();
+    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        run.pump(1);
+    ASSERT_TRUE(run.stoppedInTheBackground());
+    EXPECT_FALSE(inKeyMode()) << "put back at the stop";
+    kill(run.program, SIGCONT);
+    start = std::chrono::steady_clock::now();
+    while (run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(inKeyMode()) << "in the background: the input's terminal left alone";
+    ASSERT_EQ(write(run.toShell, "f", 1), 1);
+    start = std::chrono::steady_clock::now();
+    while (!inKeyMode() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) run.pump(10);
+    EXPECT_TRUE(inKeyMode()) << "the editor's mode again at fg";
+    kill(run.program, SIGTERM);
+    EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
+    close(run.master);
+    close(otherMaster);
 }
 
 // With TERM=dumb the terminal edits the line and the program waits in a
