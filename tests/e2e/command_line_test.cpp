@@ -124,6 +124,24 @@ struct Folder {
     }
 };
 
+// The program with `-r report`, reading its answers from a pipe (whose
+// writing end goes to `answers`) and writing its transcript nowhere.
+pid_t startWithAReport(const std::string& report, int& answers) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeEnds[0], 0);
+        close(pipeEnds[1]);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[0]);
+    answers = pipeEnds[1];
+    return pid;
+}
+
 int modeOf(const std::string& path) {
     struct stat file;
     return ::stat(path.c_str(), &file) == 0 ? int(file.st_mode & 07777) : -1;
@@ -282,24 +300,15 @@ TEST(CommandLine, TheReportIsWholeOrTheEarlierOne) {
     writeFile(report, "earlier\n");
     ASSERT_EQ(chmod(report.c_str(), 0640), 0);
     // Killed while it waits for the second answer.
-    int answers[2];
-    ASSERT_EQ(pipe(answers), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(answers[0], 0);
-        close(answers[1]);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(answers[0]);
-    ASSERT_EQ(write(answers[1], "150\n", 4), 4);
+    int answers = -1;
+    pid_t pid = startWithAReport(report, answers);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(write(answers, "150\n", 4), 4);
     usleep(200000);  // the killing may come at any time: here, once the first answer is taken or not
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    close(answers[1]);
+    close(answers);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 143);
     EXPECT_EQ(fileText(report), "earlier\n");
     EXPECT_EQ(folder.names(), "rapporto.txt\n") << "no file is left beside it";
@@ -466,24 +475,16 @@ TEST(CommandLine, EveryEndingTakesTheUnfinishedReportAway) {
     Folder folder;
     const std::string report = folder / "rapporto.txt";
     for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGHUP}) {
-        int answers[2];
-        ASSERT_EQ(pipe(answers), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(answers[0], 0);
-            close(answers[1]);
-            dup2(open("/dev/null", O_WRONLY), 1);
-            execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(answers[0]);
+        int answers = -1;
+        pid_t pid = startWithAReport(report, answers);
+        ASSERT_GT(pid, 0);
         // Until the report is begun: a file beside its place.
         for (int i = 0; i < 1000 && folder.names().empty(); ++i) usleep(10000);
         EXPECT_FALSE(folder.names().empty()) << sig;
         kill(pid, sig);
         int status = 0;
         waitpid(pid, &status, 0);
-        close(answers[1]);
+        close(answers);
         EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), 128 + sig);
         EXPECT_EQ(folder.names(), "") << "signal " << sig;
     }
@@ -506,18 +507,10 @@ TEST(CommandLine, AReportThatIsNoRegularFileIsWrittenAsTheDialogueGoes) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    int answers[2];
-    ASSERT_EQ(pipe(answers), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(answers[0], 0);
-        close(answers[1]);
-        dup2(open("/dev/null", O_WRONLY), 1);
-        execl(program.c_str(), program.c_str(), "-r", fifo.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(answers[0]);
-    ASSERT_EQ(write(answers[1], "150\n0.3\n", 8), 8);
+    int answers = -1;
+    pid_t pid = startWithAReport(fifo, answers);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(write(answers, "150\n0.3\n", 8), 8);
     std::string got;
     char bytes[4096];
     for (int i = 0; i < 1000 && got.find("u[m/s]=? 0.3\r\n") == std::string::npos; ++i) {
@@ -529,8 +522,8 @@ TEST(CommandLine, AReportThatIsNoRegularFileIsWrittenAsTheDialogueGoes) {
     }
     EXPECT_NE(got.find("u[m/s]=? 0.3\r\n"), std::string::npos) << "before B is given";
     const std::string rest = "0.5\n0.5\n1.3\n0.7\n0.45\n26\n\n\n\n";
-    ASSERT_EQ(write(answers[1], rest.data(), rest.size()), ssize_t(rest.size()));
-    close(answers[1]);
+    ASSERT_EQ(write(answers, rest.data(), rest.size()), ssize_t(rest.size()));
+    close(answers);
     int status = 0;
     waitpid(pid, &status, 0);
     for (ssize_t n; (n = read(reader, bytes, sizeof bytes)) > 0;) got.append(bytes, size_t(n));
@@ -668,35 +661,44 @@ TEST(CommandLine, RedirectedInputLeavesTheTerminalAlone) {
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.out"));
 }
 
-// Without a controlling terminal (setsid), standard input a terminal and
-// standard output a file: the dialogue shows on that terminal all the same.
-TEST(CommandLine, WithoutAControllingTerminal) {
-    POSIX_ONLY();
-    Folder folder;
-    const std::string record = folder / "verifica.txt", errors = folder / "errori.txt";
+// The program in a session of its own (setsid), with no controlling
+// terminal: standard input a terminal of 80 x 25 that it has only opened,
+// standard output that terminal too or the file `output`, standard error
+// the file `errors` where given.
+void startWithoutAControllingTerminal(PtyProgram& t, const std::string& output = "",
+                                      const std::string& errors = "") {
     struct winsize size = {25, 80, 0, 0};
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    int slave = -1;
+    if (openpty(&t.master, &slave, nullptr, nullptr, &size) != 0) return;
     const std::string name = ttyname(slave);
-    PtyProgram t;
-    t.master = master;
     t.pid = fork();
     if (t.pid == 0) {
-        setsid();  // a session of its own, with no terminal
-        int input = open(name.c_str(), O_RDWR | O_NOCTTY);
-        dup2(input, 0);
-        dup2(open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        setsid();
+        int terminal = open(name.c_str(), O_RDWR | O_NOCTTY);
+        dup2(terminal, 0);
+        dup2(output.empty() ? terminal : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        if (!errors.empty()) dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         setenv("TERM", "xterm", 1);
         setenv("LANG", "C.UTF-8", 1);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+}
+
+// Without a controlling terminal, standard input a terminal and standard
+// output a file: the dialogue shows on that terminal all the same.
+TEST(CommandLine, WithoutAControllingTerminal) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string record = folder / "verifica.txt", errors = folder / "errori.txt";
+    PtyProgram t;
+    startWithoutAControllingTerminal(t, record, errors);
+    ASSERT_GT(t.pid, 0);
     EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << "no such prompt on the terminal: " << t.shown;
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(master);
+    close(t.master);
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
     EXPECT_EQ(fileText(errors), "");
 }
@@ -706,34 +708,18 @@ TEST(CommandLine, WithoutAControllingTerminal) {
 // the screen drawn again for it.
 TEST(CommandLine, AResizeOfATerminalThatIsNotTheControllingOne) {
     POSIX_ONLY();
-    struct winsize size = {25, 80, 0, 0};
-    int master = -1, slave = -1;
-    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    const std::string name = ttyname(slave);
     PtyProgram t;
-    t.master = master;
-    t.pid = fork();
-    if (t.pid == 0) {
-        setsid();  // a session of its own, with no terminal
-        int terminal = open(name.c_str(), O_RDWR | O_NOCTTY);
-        dup2(terminal, 0);
-        dup2(terminal, 1);
-        setenv("TERM", "xterm", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    startWithoutAControllingTerminal(t);
+    ASSERT_GT(t.pid, 0);
     ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
     const size_t before = t.shown.size();
     struct winsize smaller = {20, 60, 0, 0};
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
-    ASSERT_EQ(write(master, "1", 1), 1);
+    ASSERT_EQ(ioctl(t.master, TIOCSWINSZ, &smaller), 0);
+    ASSERT_EQ(write(t.master, "1", 1), 1);
     EXPECT_TRUE(t.waitFor("\x1b[20H", before)) << "the screen drawn again for 20 rows: " << t.shown.substr(before);
     kill(t.pid, SIGTERM);
     EXPECT_EQ(t.waitForEnd(5), 128 + SIGTERM);
-    close(master);
+    close(t.master);
 }
 
 // Answers from a slow pipe while the terminal shows the dialogue: what was

@@ -171,6 +171,18 @@ struct Job : Session {
     // Stopped, and the terminal back with the parent, as a shell has it
     // before its `kill %1` can be typed.
     bool stoppedInTheBackground() const { return stopped() && tcgetpgrp(master) != program; }
+    // Waits up to 5 s for each; whether it came.
+    bool waitStoppedInTheBackground() {
+        auto start = std::chrono::steady_clock::now();
+        while (!stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            pump(1);
+        return stoppedInTheBackground();
+    }
+    bool waitRunning() {
+        auto start = std::chrono::steady_clock::now();
+        while (stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) pump(1);
+        return !stopped();
+    }
     bool inKeyMode() {
         struct termios now;
         return tcgetattr(master, &now) == 0 && !(now.c_lflag & ICANON);
@@ -228,14 +240,9 @@ TEST(HostileTiming, AForegroundRegainedWithoutAContinue) {
     run.shellTakesBack = true;
     ASSERT_TRUE(run.start());
     kill(run.program, SIGTSTP);
-    auto start = std::chrono::steady_clock::now();
-    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        run.pump(1);
-    ASSERT_TRUE(run.stoppedInTheBackground());
+    ASSERT_TRUE(run.waitStoppedInTheBackground());
     kill(run.program, SIGCONT);
-    start = std::chrono::steady_clock::now();
-    while (run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
-    ASSERT_FALSE(run.stopped()) << "going on in the background";
+    ASSERT_TRUE(run.waitRunning()) << "going on in the background";
     EXPECT_TRUE(run.modeAsFound()) << "the shell's terminal, left alone";
     const size_t before = run.shown.size();
     ASSERT_EQ(write(run.toShell, "f", 1), 1);
@@ -266,18 +273,14 @@ TEST(HostileTiming, TheForegroundOfTheOutputsTerminalCounts) {
     };
     EXPECT_TRUE(inKeyMode()) << "the editor's mode on the input's terminal";
     kill(run.program, SIGTSTP);
-    auto start = std::chrono::steady_clock::now();
-    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        run.pump(1);
-    ASSERT_TRUE(run.stoppedInTheBackground());
+    ASSERT_TRUE(run.waitStoppedInTheBackground());
     EXPECT_FALSE(inKeyMode()) << "put back at the stop";
     kill(run.program, SIGCONT);
-    start = std::chrono::steady_clock::now();
-    while (run.stopped() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) run.pump(1);
+    ASSERT_TRUE(run.waitRunning()) << "going on in the background";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(inKeyMode()) << "in the background: the input's terminal left alone";
     ASSERT_EQ(write(run.toShell, "f", 1), 1);
-    start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     while (!inKeyMode() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) run.pump(10);
     EXPECT_TRUE(inKeyMode()) << "the editor's mode again at fg";
     kill(run.program, SIGTERM);
@@ -295,10 +298,7 @@ TEST(HostileTiming, ATerminationInTheBackgroundOfADumbTerminal) {
     run.term = "dumb";
     ASSERT_TRUE(run.start());
     ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl+Z
-    auto start = std::chrono::steady_clock::now();
-    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        run.pump(1);
-    ASSERT_TRUE(run.stoppedInTheBackground());
+    ASSERT_TRUE(run.waitStoppedInTheBackground());
     kill(run.program, SIGTERM);
     kill(run.program, SIGCONT);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
@@ -346,10 +346,7 @@ TEST(HostileTiming, ATerminationInTheBackground) {
     run.shellTakesBack = true;
     ASSERT_TRUE(run.start());
     ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl+Z
-    auto start = std::chrono::steady_clock::now();
-    while (!run.stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        run.pump(1);
-    ASSERT_TRUE(run.stoppedInTheBackground());
+    ASSERT_TRUE(run.waitStoppedInTheBackground());
     EXPECT_TRUE(run.modeAsFound()) << "put back at the stop";
     kill(run.program, SIGTERM);
     kill(run.program, SIGCONT);
