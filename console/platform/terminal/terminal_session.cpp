@@ -268,8 +268,11 @@ void startSession(int inFd, int outFd, LinkCallbacks callbacks) {
     inputFd = inFd;
     outputFd = outFd;
     sessionCallbacks = callbacks;
+    // A new session has hidden nothing and left no line open yet.
     altModeAsked = false;
     altModeFound = int(AltMode::Unknown);
+    cursorHidden = 0;
+    cursorMidLine = 0;
     sigset_t set = notificationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // Without the thread the signals keep their default actions.
