@@ -33,6 +33,7 @@ const link = {
   write: () => {},
   take: () => null,
   wait: (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(ms, 0))),
+  sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
   writeFile: (bytes) => writeAll(1, bytes),
   readFile: (max) => {
     const buffer = Buffer.alloc(max);

@@ -1,7 +1,8 @@
 // Figures for the page, reported and never asserted: its size (plain and
 // gzipped), the time from opening it to the first prompt, key-to-echo in
 // the page (from the key the widget gives the program to the widget's
-// parse of the echo), and the slowest computation's time in the page.
+// parse of the echo), the slowest computation's time in the page, and the
+// page's longest pause meanwhile.
 //   node tests/web/page_bench.js build-web/dissabbiatore.html
 // (NODE_PATH: the node_modules with puppeteer-core.)
 'use strict';
@@ -75,26 +76,40 @@ const promptShown = () => {
     for (let i = 0; i < 200; ++i) {
       const before = await page.evaluate(() => window.latencies.length);
       await page.keyboard.press(i % 2 === 0 ? 'Digit7' : 'Backspace');
-      await page.waitForFunction((n) => window.latencies.length > n, {timeout: 5000}, before).catch(() => {});
+      await page.waitForFunction((n) => window.latencies.length > n, {timeout: 5000, polling: 1}, before).catch(() => {});
     }
     const latencies = await page.evaluate(() => window.latencies);
     console.log(`key to echo in the page: median ${median(latencies).toFixed(2)} ms, ` +
                 `p99 ${percentile(latencies, 0.99).toFixed(2)} ms (${latencies.length} keys)`);
     await page.close();
 
-    const runs = [];
+    // The program runs in a worker: while it computes, the page's own 10 ms
+    // timer should keep its pace.
+    const runs = [], gaps = [];
     for (let i = 0; i < 3; ++i) {
       const run = await browser.newPage();
       await run.goto(`file://${pageFile}?columns=80&rows=25`);
       await until(run, promptShown);
+      await run.evaluate(() => {
+        window.longestGap = 0;
+        let last = performance.now();
+        setInterval(() => {
+          const now = performance.now();
+          window.longestGap = Math.max(window.longestGap, now - last);
+          last = now;
+        }, 10);
+      });
       const input = await run.$('#answers');
       const start = Date.now();
       await input.uploadFile(slowest);
       await until(run, () => window.dissabbiatore.state.status !== null && window.dissabbiatore.state.run > 1);
       runs.push(Date.now() - start);
+      gaps.push(Math.round(await run.evaluate(() => window.longestGap)));
       await run.close();
     }
     console.log(`the slowest computation in the page: median ${median(runs)} ms (${runs.join(' ')})`);
+    console.log(`the page's longest pause meanwhile (a 10 ms timer's longest gap): median ${median(gaps)} ms ` +
+                `(${gaps.join(' ')})`);
   } finally {
     await browser.close();
   }

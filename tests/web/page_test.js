@@ -49,6 +49,9 @@ async function open(browser, columns, rows, prepare) {
   });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+  });
   const query = columns ? `?columns=${columns}&rows=${rows}` : '';
   await page.goto(`file://${page_file}${query}`);
   page.requests = requests;
@@ -135,6 +138,36 @@ async function keypad(page, digit) {
 
 const workedAnswers = ['150', '0.3', '0.5', '0.5', '1.3', '0.7', '0.45', '26', '', '', ''];
 
+// Types `answers`, each once the program has taken the one before it (what
+// the terminal holds changed, and the program waits), and waits for the
+// end: the status, or null.
+async function typeToTheEnd(page, answers = workedAnswers) {
+  let before = '';
+  for (const text of answers) {
+    const start = Date.now();
+    while (Date.now() - start < 10000) {
+      const now = await transcript(page);
+      if (now !== before && !(await state(page)).busy) {
+        before = now;
+        break;
+      }
+      await sleep(20);
+    }
+    await answer(page, text);
+  }
+  return waitEnd(page);
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Polls `test` in the page until it holds, for up to 10 s.
+async function until(page, test, ...args) {
+  const start = Date.now();
+  while (Date.now() - start < 10000) {
+    if (await page.evaluate(test, ...args)) return true;
+    await sleep(20);
+  }
+  return false;
+}
+
 // The whole dialogue, screen by screen, against tmux's screens/NAME/NN.txt;
 // after the last key the page adds its own line where the shell shows its
 // prompt.
@@ -187,10 +220,10 @@ async function editingNarrow(browser) {
   for (const key of ['ArrowLeft', 'ArrowRight', 'Backspace']) await page.keyboard.press(key);
   const expected = fs.readFileSync(path.join(screens, 'narrow_edited.txt'), 'utf8').replace(/\n+$/, '');
   const seen = await waitScreen(page, (shown) => shown === expected);
-  if (!seen.ok) return fail('editing', `the screen differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
+  if (!seen.ok) return fail('editing', `${JSON.stringify(await state(page))} ${page.errors} the screen differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
   await page.keyboard.press('Enter');
   for (const text of ['0.3', '0.5', '0.5']) await answer(page, text);
-  if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('editing', 'the answer is not 150');
+  if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('editing', `the answer is not 150:\n${await transcript(page)}\n${JSON.stringify(await state(page))}`);
   await control(page, 'KeyC');
   const status = await waitEnd(page);
   if (status !== 130) return fail('editing', `Ctrl+C gave status ${status}, not 130`);
@@ -307,11 +340,389 @@ async function answersFile(browser, folder, name, how) {
   return finish(page, name);
 }
 
+// After the end the finished run stays: the keys people press there
+// scroll or do nothing, Tab goes on to the page's buttons, and only
+// "Ricomincia" starts another run.
+async function resultsSurvive(browser) {
+  const name = 'results_survive_the_end';
+  const page = await open(browser, 80, 25);
+  if (await typeToTheEnd(page) !== 0) return fail(name, 'the worked example did not end with 0');
+  const kept = await transcript(page);
+  const report = await page.evaluate(() => window.dissabbiatore.report());
+  for (const key of ['ArrowUp', 'PageUp', 'Home', 'Escape', 'Enter', 'Enter', 'x', 'ArrowDown']) {
+    await page.keyboard.press(key);
+  }
+  await control(page, 'KeyC');
+  await sleep(300);  // time for a new run to start, were one to start
+  const now = await state(page);
+  if (now.run !== 1 || now.status !== 0) return fail(name, `the keys after the end started run ${now.run}`);
+  if ((await transcript(page)) !== kept) return fail(name, 'what the terminal holds changed after the end');
+  if (JSON.stringify(await page.evaluate(() => window.dissabbiatore.report())) !== JSON.stringify(report))
+    return fail(name, 'the report changed after the end');
+  // Home scrolled to the top, End back to the bottom.
+  await page.keyboard.press('Home');
+  if (!(await until(page, () => window.dissabbiatore.term.buffer.active.viewportY === 0)))
+    return fail(name, 'Home did not scroll to the top');
+  await page.keyboard.press('End');
+  if (!(await until(page, () => {
+    const buffer = window.dissabbiatore.term.buffer.active;
+    return buffer.viewportY === buffer.baseY;
+  }))) return fail(name, 'End did not scroll to the bottom');
+  await page.keyboard.press('Tab');
+  const focused = await page.evaluate(() => document.activeElement.id);
+  if (focused !== 'again') return fail(name, `Tab went to '${focused}', not to "Ricomincia"`);
+  await page.keyboard.press('Enter');
+  if (!(await until(page, () => window.dissabbiatore.state.run === 2 && window.dissabbiatore.state.running)))
+    return fail(name, 'Enter on "Ricomincia" started no run');
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'the new run shows no prompt');
+  return finish(page, name);
+}
+
+// With a selection, the copy keys copy it and do nothing else; without
+// one Ctrl+C is the terminal's. The paste keys paste.
+async function copyAndPaste(browser) {
+  const name = 'copy_and_paste';
+  const page = await open(browser, 80, 25);
+  await page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write',
+                                                               'clipboard-sanitized-write']);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  const row = await page.evaluate(() => {
+    const buffer = window.dissabbiatore.term.buffer.active;
+    for (let y = 0; y < buffer.length; ++y)
+      if (buffer.getLine(y).translateToString(true).startsWith('Portata')) return y;
+    return -1;
+  });
+  const copies = [['Control', 'KeyC'], ['Control', 'Shift', 'KeyC'], ['Control', 'Insert']];
+  for (const [index, keys] of copies.entries()) {
+    const word = ['Portata', 'ingresso', 'Q[l/s]'][index];
+    const column = 'Portata in ingresso Q[l/s]'.indexOf(word);
+    await page.evaluate((column, row, length) => window.dissabbiatore.term.select(column, row, length),
+                        column, row, word.length);
+    for (const key of keys) await page.keyboard.down(key);
+    for (const key of [...keys].reverse()) await page.keyboard.up(key);
+    await sleep(100);
+    const now = await state(page);
+    if (!now.running) return fail(name, `${keys.join('+')} with a selection ended the run (${now.status})`);
+    const copied = await clipboard();
+    if (copied !== word) return fail(name, `${keys.join('+')} copied '${copied}', not '${word}'`);
+  }
+  await page.evaluate(() => window.dissabbiatore.term.clearSelection());
+  await page.evaluate(() => navigator.clipboard.writeText('150'));
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyV', {commands: ['Paste']});
+  await page.keyboard.up('Control');
+  if (!(await waitText(page, 'Q[l/s]=? 150')).ok) return fail(name, `Ctrl+V did not paste:\n${await screen(page)}`);
+  const shown = await screen(page);
+  if (shown.includes('^V') || !shown.split('\n').includes('Portata in ingresso Q[l/s]=? 150'))
+    return fail(name, `Ctrl+V typed more than the paste:\n${shown}`);
+  await control(page, 'KeyC');
+  if (await waitEnd(page) !== 130) return fail(name, 'Ctrl+C without a selection did not end the run with 130');
+  return finish(page, name);
+}
+
+// A screen reader reads the dialogue as it is written; every label is
+// Italian; once the run has ended, Tab reaches every control.
+async function screenReader(browser) {
+  const name = 'screen_reader';
+  const page = await open(browser, 80, 25);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const label = await page.$eval('.xterm-helper-textarea', (area) => area.getAttribute('aria-label'));
+  if (!/dissabbiatore/.test(label) || /Terminal/.test(label)) return fail(name, `the input's label: ${label}`);
+  // The rows are in the accessibility tree, and new lines reach a live region.
+  let tree = '';
+  for (const start = Date.now(); !tree.includes('Portata in ingresso Q[l/s]=?') && Date.now() - start < 10000;) {
+    tree = JSON.stringify(await page.accessibility.snapshot({interestingOnly: false}));
+    await sleep(50);
+  }
+  if (!tree.includes('Portata in ingresso Q[l/s]=?')) return fail(name, 'the prompt is not in the accessibility tree');
+  await answer(page, '150');
+  if (!(await until(page, () => Array.from(document.querySelectorAll('[aria-live]'))
+                                    .some((region) => region.textContent.includes('u[m/s]')))))
+    return fail(name, 'no live region reads the new prompt');
+  // No control of the browser's own, in its own language, shows.
+  const controls = await page.$$eval('button, input, a, label, select', (all) => all
+      .filter((control) => control.getClientRects().length > 0 && control.getBoundingClientRect().width > 1)
+      .map((control) => `${control.tagName} ${control.type || ''} ${control.textContent.trim()}`));
+  if (controls.some((control) => /^INPUT file/.test(control))) return fail(name, `a file input shows: ${controls}`);
+  const english = controls.filter((control) => /Choose|No file|Terminal|Close|Open|Download/.test(control));
+  if (english.length > 0) return fail(name, `labels not in Italian: ${english}`);
+  for (const text of ['0.3', '0.5', '0.5', '1.3', '0.7', '0.45', '26', '', '', '']) await answer(page, text);
+  if (await waitEnd(page) !== 0) return fail(name, 'the worked example did not end with 0');
+  const reached = [];
+  for (let step = 0; step < 8; ++step) {
+    await page.keyboard.press('Tab');
+    reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+  }
+  for (const id of ['again', 'report', 'open', 'open-guide'])
+    if (!reached.includes(id)) return fail(name, `Tab never reached '${id}': ${reached.join(' ')}`);
+  // The guide opens on the page, in Italian, and closes.
+  await page.click('#open-guide');
+  if (!(await until(page, () => document.getElementById('guide').open &&
+                               document.getElementById('guide').textContent.includes('Come si usa (in italiano)'))))
+    return fail(name, 'the guide did not open with the README');
+  await page.keyboard.press('Escape');
+  if (!(await until(page, () => !document.getElementById('guide').open))) return fail(name, 'Esc did not close the guide');
+  return finish(page, name);
+}
+
+// The browser's print gives the whole dialogue, black on white, without
+// the controls: every line of the report, in order, on A4 pages.
+async function printed(browser) {
+  const name = 'printed';
+  const page = await open(browser, 80, 25);
+  if (await typeToTheEnd(page) !== 0) return fail(name, 'the worked example did not end with 0');
+  await page.emulateMediaType('print');
+  const colours = await page.$eval('#printed', (pre) => {
+    const style = getComputedStyle(pre);
+    return [style.display, style.color, getComputedStyle(document.body).backgroundColor];
+  });
+  if (colours[0] === 'none' || colours[1] !== 'rgb(0, 0, 0)' || !['rgb(255, 255, 255)'].includes(colours[2]))
+    return fail(name, `printed as ${colours.join(', ')}`);
+  const pdf = path.join(require('os').tmpdir(), `dissabbiatore-printed-${process.pid}.pdf`);
+  await page.pdf({path: pdf, format: 'A4'});
+  const text = require('child_process').execFileSync('pdftotext', ['-layout', pdf, '-']).toString('latin1');
+  fs.unlinkSync(pdf);
+  for (const control of ['Ricomincia', 'Scarica', 'Apri un file', 'stato 0]'])
+    if (text.includes(control)) return fail(name, `the printed pages show '${control}'`);
+  const printedLines = text.split('\n').map((line) => line.trim()).filter((line) => line !== '');
+  let at = 0;
+  const report = fs.readFileSync(path.join(golden, 'worked_example.report'), 'latin1').split('\n');
+  for (const line of report.map((line) => line.trim().replace(/ +/g, ' ')).filter((line) => line !== '')) {
+    while (at < printedLines.length && printedLines[at].replace(/ +/g, ' ') !== line) at += 1;
+    if (at === printedLines.length) return fail(name, `the printed pages lack, in its place, '${line}'`);
+  }
+  return finish(page, name);
+}
+
+// The slowest computation runs off the page's main thread: a 10 ms timer
+// keeps its pace, and the page says that it computes.
+async function neverFrozen(browser) {
+  const name = 'never_frozen';
+  const page = await open(browser, 80, 25);
+  await page.evaluate(() => {
+    window.longestGap = 0;
+    window.sawComputing = false;
+    let last = performance.now();
+    setInterval(() => {
+      const now = performance.now();
+      window.longestGap = Math.max(window.longestGap, now - last);
+      last = now;
+      if (document.getElementById('ended').textContent.includes('Calcolo in corso')) window.sawComputing = true;
+    }, 10);
+  });
+  await (await page.$('#answers')).uploadFile(path.join(here, 'length_walked_to_floor.in'));
+  if (await waitEnd(page, 120000) === null) return fail(name, 'no end');
+  const [gap, computing] = await page.evaluate(() => [window.longestGap, window.sawComputing]);
+  console.log(`${name}: the longest gap of a 10 ms timer during the slowest computation: ${gap.toFixed(0)} ms`);
+  if (!computing) return fail(name, 'the page never said that it computes');
+  if (gap > 500) return fail(name, `the page stopped for ${gap.toFixed(0)} ms`);
+  return finish(page, name);
+}
+
+// An answers file larger than the page takes is refused with a word, and
+// the run on the page goes on; the largest it takes runs to its end.
+async function largeFiles(browser) {
+  const name = 'large_files';
+  const page = await open(browser, 80, 25);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'dissabbiatore-'));
+  try {
+    const big = path.join(folder, 'grande.txt');
+    fs.writeFileSync(big, Buffer.alloc(20 * 1024 * 1024, '1\n'));
+    await (await page.$('#answers')).uploadFile(big);
+    if (!(await until(page, () => document.getElementById('note').textContent.includes('1 MiB'))))
+      return fail(name, 'the 20 MB file was not refused with a word');
+    const now = await state(page);
+    if (now.run !== 1 || !now.running) return fail(name, 'the refused file stopped the run on the page');
+    const largest = path.join(folder, 'una_riga.txt');
+    fs.writeFileSync(largest, Buffer.alloc(1024 * 1024, '1'));
+    await (await page.$('#answers')).uploadFile(largest);
+    const status = await waitEnd(page, 60000);
+    if (status !== 1) return fail(name, `a 1 MiB line ended with ${status}, not 1`);
+    if (!(await transcript(page)).includes('Risultato senza significato fisico'))
+      return fail(name, 'the 1 MiB line did not reach its verdict');
+  } finally {
+    fs.rmSync(folder, {recursive: true});
+  }
+  return finish(page, name);
+}
+
+// Sizes the dialogue cannot run in start at the smallest it can, and the
+// page says why; a window too small for two rows scrolls.
+async function smallSizes(browser) {
+  for (const [query, columns, rows, said] of [['?rows=1', null, 2, 'rows=1'],
+                                               ['?columns=1&rows=1', 2, 2, 'columns=1'],
+                                               ['?columns=2.5&rows=3.7', null, null, 'columns=2.5']]) {
+    const name = `small_sizes ${query}`;
+    const page = await browser.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(String(error)));
+    await page.setViewport({width: 800, height: 600});
+    await page.goto(`file://${page_file}${query}`);
+    if (!(await until(page, () => window.dissabbiatore && window.dissabbiatore.state.busy === false)))
+      return fail(name, 'the program did not start');
+    const [nowColumns, nowRows, note] = await page.evaluate(() => [window.dissabbiatore.term.cols,
+        window.dissabbiatore.term.rows, document.getElementById('note').textContent]);
+    if ((columns !== null && nowColumns !== columns) || (rows !== null && nowRows !== rows) || nowColumns < 2 ||
+        nowRows < 2) return fail(name, `the terminal is ${nowColumns}x${nowRows}`);
+    if (!note.includes(said)) return fail(name, `the page does not say why: '${note}'`);
+    const status = await typeToTheEnd(page);
+    if (status !== 0) return fail(name, `the worked example ended with ${status}`);
+    if (errors.length > 0) return fail(name, errors.join(' '));
+    await page.close();
+    passed += 1;
+  }
+  const name = 'small_sizes 800x40';
+  const page = await browser.newPage();
+  await page.setViewport({width: 800, height: 40});
+  await page.goto(`file://${page_file}`);
+  const status = await typeToTheEnd(page);
+  if (status !== 0) return fail(name, `the worked example ended with ${status}`);
+  const rows = await page.evaluate(() => window.dissabbiatore.term.rows);
+  if (rows < 2) return fail(name, `${rows} rows`);
+  await page.close();
+  passed += 1;
+}
+
+// Where the terminal would put it: the error line on the row after the
+// dialogue's last, as written; the status below a wrapped answer cut by
+// Ctrl+C; an interrupted run called so.
+async function details(browser) {
+  const name = 'details';
+  let page = await open(browser, 80, 25);
+  if (await typeToTheEnd(page, ['0', '0', '0', '26', '', '', '']) !== 1)
+    return fail(name, 'the meaningless result did not end with 1');
+  const rows = (await transcript(page)).split('\n');
+  const at = rows.findIndex((row) => row.startsWith('Risultato senza significato fisico: V <= 0'));
+  if (at < 1 || rows[at - 1] !== 'PREMI INVIO PER USCIRE') return fail(name, `the error line follows '${rows[at - 1]}'`);
+  const bold = await page.evaluate((at) => window.dissabbiatore.term.buffer.active.getLine(at).getCell(0).isBold(), at);
+  if (bold) return fail(name, 'the error line is bold');
+  await page.close();
+
+  page = await open(browser, 30, 14);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  await page.keyboard.type('1'.repeat(70));
+  await page.keyboard.press('Home');
+  await control(page, 'KeyC');
+  if (await waitEnd(page) !== 130) return fail(name, 'Ctrl+C did not end with 130');
+  const shown = (await screen(page)).split('\n');
+  const ones = shown.join('').split('').filter((c) => c === '1').length;
+  if (ones < 70) return fail(name, `the status line was written over the answer:\n${shown.join('\n')}`);
+  if (!shown[shown.length - 1].startsWith('[stato 130]')) return fail(name, `the last row: ${shown[shown.length - 1]}`);
+  const said = await page.$eval('#ended', (ended) => ended.textContent);
+  if (!said.includes('interrotta (stato 130)')) return fail(name, `the page says '${said}'`);
+  return finish(page, name);
+}
+
+// Served over http, the page asks for nothing but itself (no favicon).
+async function servedOverHttp(browser) {
+  const name = 'served_over_http';
+  const asked = [];
+  const server = require('http').createServer((request, response) => {
+    asked.push(request.url);
+    if (request.url !== '/dissabbiatore.html') {
+      response.writeHead(404);
+      return response.end();
+    }
+    response.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+    response.end(fs.readFileSync(page_file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/dissabbiatore.html`);
+    if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+    await sleep(500);
+    if (asked.join(' ') !== '/dissabbiatore.html') return fail(name, `the page asked for ${asked.join(' ')}`);
+    await page.close();
+    passed += 1;
+  } finally {
+    server.close();
+  }
+}
+
+// On a phone: the row of the keys its keyboard lacks, which send what the
+// keys send.
+async function touchRow(browser) {
+  const name = 'touch_row';
+  const page = await open(browser, undefined, undefined, (page) => page.emulate({
+    viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+    userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
+  }));
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const labels = await page.$$eval('#touch button', (buttons) => buttons
+      .filter((button) => button.getBoundingClientRect().width > 0).map((button) => button.textContent));
+  if (labels.join(' ') !== 'Esc ← → Inizio Fine Canc Invio') return fail(name, `the touch row: '${labels.join(' ')}'`);
+  const tap = (key) => page.tap(`#touch [data-key=${key}]`);
+  await page.keyboard.type('999');
+  await tap('escape');
+  if (!(await waitScreen(page, (shown) => !shown.includes('=? 9'))).ok) return fail(name, 'Esc did not empty the line');
+  await page.keyboard.type('50');
+  await tap('home');
+  await page.keyboard.type('1');
+  await tap('end');
+  await page.keyboard.type('97');
+  await tap('left');
+  await tap('left');
+  await tap('delete');
+  await tap('right');
+  await tap('delete');
+  await tap('enter');
+  if (!(await waitText(page, 'Q[l/s]=? 150')).ok) return fail(name, `the touch keys did not give 150:\n${await screen(page)}`);
+  const focused = await page.evaluate(() => document.activeElement.className);
+  if (!focused.includes('xterm-helper-textarea')) return fail(name, `the terminal lost the focus to '${focused}'`);
+  return finish(page, name);
+}
+
+// Light and dark follow the system's choice, each readable.
+async function colourSchemes(browser) {
+  const name = 'colour_schemes';
+  const luminance = (hex) => {
+    const [r, g, b] = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16) / 255)
+        .map((c) => c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const contrast = (a, b) => {
+    const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+    return (high + 0.05) / (low + 0.05);
+  };
+  for (const scheme of ['light', 'dark']) {
+    const page = await browser.newPage();
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+    await page.goto(`file://${page_file}?columns=80&rows=25`);
+    if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+    const [theme, body] = await page.evaluate(() => [window.dissabbiatore.term.options.theme,
+                                                     getComputedStyle(document.body).backgroundColor]);
+    const light = luminance(theme.background) > 0.5;
+    if (light !== (scheme === 'light')) return fail(name, `${scheme}: the terminal's background is ${theme.background}`);
+    if ((body === 'rgb(0, 0, 0)') === (scheme === 'light')) return fail(name, `${scheme}: the page's background is ${body}`);
+    for (const colour of ['foreground', 'cursor'])
+      if (contrast(theme[colour], theme.background) < 7) return fail(name, `${scheme}: the ${colour} is hard to read`);
+    if (contrast(theme.foreground, theme.selectionBackground) < 4.5) return fail(name, `${scheme}: a selection is hard to read`);
+    await page.close();
+  }
+  passed += 1;
+}
+
+// BROWSER=firefox runs the scenarios that need no Chromium of their own in
+// Firefox (FIREFOX: the browser, /usr/bin/firefox-esr by default), over
+// WebDriver BiDi.
+const firefox = process.env.BROWSER === 'firefox';
+const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'resize', 'results_survive_the_end',
+                   'worked_example_dropped', 'length_walked_to_floor', 'small_sizes', 'details'];
+
 (async () => {
-  const browser = await puppeteer.launch({
+  const root = process.getuid && process.getuid() === 0;
+  const browser = firefox ? await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+  }) : await puppeteer.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: 'new',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'],
+    args: [...(root ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-dev-shm-usage',
+           '--disable-background-networking', '--disable-component-update', '--no-first-run'],
   });
   try {
     const scenarios = {
@@ -326,13 +737,24 @@ async function answersFile(browser, folder, name, how) {
       worked_example_dropped_at_once: () => answersFile(browser, golden, 'worked_example', 'at once'),
       // The slowest computation: 26 million passes of the length's walk.
       length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor', 'button'),
+      results_survive_the_end: () => resultsSurvive(browser),
+      copy_and_paste: () => copyAndPaste(browser),
+      screen_reader: () => screenReader(browser),
+      printed: () => printed(browser),
+      never_frozen: () => neverFrozen(browser),
+      large_files: () => largeFiles(browser),
+      small_sizes: () => smallSizes(browser),
+      details: () => details(browser),
+      served_over_http: () => servedOverHttp(browser),
+      touch_row: () => touchRow(browser),
+      colour_schemes: () => colourSchemes(browser),
     };
     for (const [name, run] of Object.entries(scenarios)) {
-      if (only && only !== name) continue;
+      if ((only && only !== name) || (firefox && !inFirefox.includes(name))) continue;
       try {
         await run();
       } catch (error) {
-        fail(name, String(error));
+        fail(name, error.stack || String(error));
       }
     }
   } finally {

@@ -1,94 +1,108 @@
-// The page: a terminal widget fitted to the window, the program started on
-// it with a link (page_link.js) that gives it the widget's keys and size,
-// and, at the end, the report and the transcript as downloads and a way to
-// run it again. An answers file, opened or dropped on the page, runs as
-// `dissabbiatore FILE > trascrizione.txt` does.
+// The page: a terminal widget fitted to the window, each run of the program
+// in a worker of its own (run.js) that the widget's keys and size reach,
+// and, at the end, the run kept on the page, with its report and transcript
+// as downloads, until the user asks for another. An answers file, opened or
+// dropped on the page, runs as `dissabbiatore FILE > trascrizione.txt` does.
 'use strict';
 (function() {
+  const MIN_SIZE = 2;        // the fewest columns and rows the dialogue runs in
+  const MAX_SIZE = 1000;
+  const MAX_ANSWERS = 1048576;  // the largest answers file the page opens
+  const BUSY_SHOWN_AFTER = 300;  // ms of computing before the page says so
+
+  const themes = {
+    dark: {background: '#000000', foreground: '#dddddd', cursor: '#dddddd', cursorAccent: '#000000',
+           selectionBackground: '#3a5270'},
+    light: {background: '#ffffff', foreground: '#111111', cursor: '#111111', cursorAccent: '#ffffff',
+            selectionBackground: '#b3d4fc'},
+  };
+  const dark = window.matchMedia('(prefers-color-scheme: dark)');
+  const theme = () => themes[dark.matches ? 'dark' : 'light'];
+
+  Terminal.strings.promptLabel = 'Dialogo di dissabbiatore: scrivi qui le risposte';
+  Terminal.strings.tooMuchOutput = 'Troppe righe in una volta: la lettura ad alta voce le salta';
   const term = new Terminal({
     fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, "Liberation Mono", "Courier New", monospace',
     fontSize: 15,
-    cursorBlink: true,
+    // A steady cursor: a blinking one keeps the page painting, which puts
+    // off the run's messages by up to a frame.
+    cursorBlink: false,
     scrollback: 5000,
+    screenReaderMode: true,
+    theme: theme(),
   });
+  dark.addEventListener('change', () => { term.options.theme = theme(); });
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
   term.open(document.getElementById('terminal'));
-  // ?columns=C&rows=R gives the terminal that size; otherwise it fills the
-  // window and follows it.
-  const asked = new URLSearchParams(location.search);
-  const columns = Number(asked.get('columns')), rows = Number(asked.get('rows'));
-  if (columns > 0 && rows > 0) {
-    term.resize(columns, rows);
-  } else {
-    fit.fit();
-    window.addEventListener('resize', () => fit.fit());
-  }
+  const element = (id) => document.getElementById(id);
+  const note = element('note');
 
-  const encoder = new TextEncoder();
-  const state = {running: false, status: null, run: 0};
-  let inputEnded = false;
-  let wake = null;        // resolves the program's wait
-  function wakeUp() {
-    if (wake) wake();
+  // ?columns=C&rows=R fixes the terminal's size (each alone, one side);
+  // otherwise it fills the window and follows it, never below the size the
+  // dialogue runs in.
+  const notes = [];
+  function askedSize(name, what) {
+    const text = new URLSearchParams(location.search).get(name);
+    if (text === null) return null;
+    if (!/^[0-9]+$/.test(text) || Number(text) > MAX_SIZE) {
+      notes.push(`${name}=${text} non si può usare: servono da ${MIN_SIZE} a ${MAX_SIZE} ${what}, ` +
+                 'in numero intero; il terminale segue la finestra.');
+      return null;
+    }
+    if (Number(text) < MIN_SIZE) {
+      notes.push(`${name}=${text}: il dialogo ha bisogno di almeno ${MIN_SIZE} ${what}, e il terminale ne ha ` +
+                 `${MIN_SIZE}.`);
+      return MIN_SIZE;
+    }
+    return Number(text);
   }
-  // The bytes the terminal sent and the program has not yet taken, kept in
-  // the pieces they came in (a paste is one piece, however long).
-  const queue = {
-    pieces: [],
-    at: 0,  // in the first piece
-    size: 0,
-    push(bytes) {
-      if (bytes.length > 0) {
-        this.pieces.push(bytes);
-        this.size += bytes.length;
-      }
-      wakeUp();
-    },
-    take(max) {
-      const taken = new Uint8Array(Math.min(max, this.size));
-      for (let filled = 0; filled < taken.length;) {
-        const piece = this.pieces[0];
-        const part = piece.subarray(this.at, this.at + taken.length - filled);
-        taken.set(part, filled);
-        filled += part.length;
-        this.at += part.length;
-        if (this.at === piece.length) {
-          this.pieces.shift();
-          this.at = 0;
-        }
-      }
-      this.size -= taken.length;
-      return taken;
-    },
-    clear() {
-      this.pieces = [];
-      this.at = this.size = 0;
-    },
+  const asked = {columns: askedSize('columns', 'colonne'), rows: askedSize('rows', 'righe')};
+  note.textContent = notes.join(' ');
+  const bounded = (n) => Number.isFinite(n) ? Math.min(MAX_SIZE, Math.max(MIN_SIZE, n)) : MIN_SIZE;
+  function fitted() {
+    const proposed = fit.proposeDimensions();
+    const columns = asked.columns ?? bounded(proposed && proposed.cols);
+    const rows = asked.rows ?? bounded(proposed && proposed.rows);
+    if (columns !== term.cols || rows !== term.rows) term.resize(columns, rows);
+  }
+  fitted();
+  if (asked.columns === null || asked.rows === null) window.addEventListener('resize', fitted);
+
+  // The run on the page, and what it left: its worker, its status (null
+  // while it runs), its transcript (where it ran an answers file) and report.
+  const state = {running: false, status: null, run: 0, busy: false};
+  let worker = null;
+  let answers = null;
+  let transcript = [];
+  let report = null;
+  const encoder = new TextEncoder();
+  const send = (text) => {
+    if (state.running) worker.postMessage({keys: encoder.encode(text)});
   };
-  const send = (text) => queue.push(encoder.encode(text));
-  term.onData((text) => {
-    if (state.running) send(text);
-    else start(null);  // after the end, a key runs it again
-  });
+  term.onData(send);
   term.onBinary((text) => {
-    if (state.running) queue.push(Uint8Array.from(text, (c) => c.charCodeAt(0) & 255));
+    if (state.running) worker.postMessage({keys: Uint8Array.from(text, (c) => c.charCodeAt(0) & 255)});
   });
-  term.onResize(wakeUp);
-  // The program's end, where it comes after a wait, arrives as emscripten's
-  // ExitStatus thrown through the page's callbacks: it is no error.
-  const isExit = (thrown) => thrown && thrown.name === 'ExitStatus';
-  window.addEventListener('error', (event) => {
-    if (isExit(event.error)) event.preventDefault();
-  });
-  window.addEventListener('unhandledrejection', (event) => {
-    if (isExit(event.reason)) event.preventDefault();
+  term.onResize(({cols, rows}) => {
+    if (state.running) worker.postMessage({size: [cols, rows]});
   });
   window.addEventListener('beforeunload', () => {  // the close notification
-    inputEnded = true;
-    wakeUp();
+    if (state.running) worker.postMessage({closed: true});
   });
 
+  // Keys that are the page's, not the program's.
+  const copyKey = (e) => (e.ctrlKey && !e.altKey && e.code === 'KeyC') || (e.ctrlKey && e.key === 'Insert') ||
+                         (e.metaKey && e.code === 'KeyC');
+  const pasteKey = (e) => (e.ctrlKey && !e.altKey && e.code === 'KeyV') || (e.shiftKey && e.key === 'Insert') ||
+                          (e.metaKey && e.code === 'KeyV');
+  // After the end the keys read the finished run: they scroll, and Tab
+  // goes on to the page's controls.
+  const scrolling = {
+    PageUp: () => term.scrollPages(-1), PageDown: () => term.scrollPages(1),
+    ArrowUp: () => term.scrollLines(-1), ArrowDown: () => term.scrollLines(1),
+    Home: () => term.scrollToTop(), End: () => term.scrollToBottom(),
+  };
   // The widget keeps the application keypad mode but sends no keypad
   // sequence itself: the keypad's keys are sent here, as a VT terminal sends
   // them (with Alt, behind an ESC).
@@ -98,74 +112,87 @@
     NumpadSubtract: 'm', NumpadMultiply: 'j', NumpadDivide: 'o',
   };
   term.attachCustomKeyEventHandler((event) => {
+    if (copyKey(event) && term.hasSelection()) {
+      if (event.type === 'keydown') {
+        copy(term.getSelection());
+        event.preventDefault();
+      }
+      return false;
+    }
+    if (pasteKey(event)) return false;  // the browser's paste, which the widget takes
+    if (!state.running) {
+      if (event.type === 'keydown' && scrolling[event.key] && !event.ctrlKey && !event.altKey) {
+        scrolling[event.key]();
+        event.preventDefault();
+      }
+      return false;
+    }
     const final = keypad[event.code];
     if (event.type !== 'keydown' || final === undefined || !term.modes.applicationKeypadMode) return true;
     // With NumLock off a keypad digit is a cursor key: the widget sends it.
     if (/^Numpad[0-9]$/.test(event.code) && !/^[0-9]$/.test(event.key)) return true;
-    if (state.running) send((event.altKey ? '\x1b' : '') + '\x1bO' + final);
+    send((event.altKey ? '\x1b' : '') + '\x1bO' + final);
     event.preventDefault();
     return false;
   });
-
-  // What the current run reads and writes: its answers file's bytes (null
-  // at the terminal) and its standard output where that is no terminal.
-  let answers = null;
-  let transcript = [];
-  let instance = null;
-
-  // The link of one run, with the answers it was started with. A run that
-  // another one has taken the place of stays where it waits: it is never
-  // woken again, it reads nothing more, and what it writes goes nowhere.
-  function link(file) {
-    const run = state.run;
-    const current = () => run === state.run;
-    const never = new Promise(() => {});
-    let answersAt = 0;
-    return {
-      streams: () => ({inputIsTerminal: file === null, outputIsTerminal: file === null}),
-      columns: () => term.cols,
-      rows: () => term.rows,
-      write: (bytes) => {
-        if (current()) term.write(bytes);
-      },
-      take: (max) => {
-        if (!current()) return new Uint8Array(0);
-        if (queue.size === 0 && inputEnded) return null;
-        return queue.take(max);
-      },
-      wait: (ms) => !current() ? never : new Promise((resolve) => {
-        if (queue.size > 0 || inputEnded) return resolve();
-        const timer = ms >= 0 ? setTimeout(done, ms) : null;
-        function done() {
-          clearTimeout(timer);
-          wake = null;
-          resolve();
-        }
-        wake = done;  // a key, a resize, or the tab closing
-      }),
-      writeFile: (bytes) => {
-        if (!current()) return bytes.length;
-        transcript.push(bytes);
-        term.write(latin1(bytes));
-        return bytes.length;
-      },
-      readFile: (max) => {
-        if (!current()) return new Uint8Array(0);
-        const read = file.subarray(answersAt, answersAt + max);
-        answersAt += read.length;
-        return read;
-      },
-      writeError: (bytes) => {
-        if (current()) term.write('\r\n\x1b[1m' + latin1(bytes).replace(/\n/g, '\r\n') + '\x1b[0m');
-        return bytes.length;
-      },
-      useAsInput: () => '',
+  function copy(text) {
+    const put = (event) => {
+      event.clipboardData.setData('text/plain', text);
+      event.preventDefault();
+      event.stopImmediatePropagation();
     };
+    document.addEventListener('copy', put, true);
+    let copied = false;
+    try {
+      copied = document.execCommand('copy');
+    } finally {
+      document.removeEventListener('copy', put, true);
+    }
+    if (!copied && navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
   }
+
+  // The keys a phone's keyboard lacks, sent as the keyboard's own would be;
+  // the terminal keeps the focus, and with it the phone's keyboard.
+  const touchKeys = {
+    escape: () => '\x1b', enter: () => '\r', delete: () => '\x1b[3~',
+    left: (app) => app ? '\x1bOD' : '\x1b[D', right: (app) => app ? '\x1bOC' : '\x1b[C',
+    home: (app) => app ? '\x1bOH' : '\x1b[H', end: (app) => app ? '\x1bOF' : '\x1b[F',
+  };
+  for (const button of element('touch').querySelectorAll('button')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      send(touchKeys[button.dataset.key](term.modes.applicationCursorKeysMode));
+      term.focus();
+    });
+  }
+
+  // What the run writes, as a terminal shows it: the program's bytes to the
+  // widget, standard output's and standard error's bytes as they come.
   function latin1(bytes) {
     let text = '';
-    for (const byte of bytes) text += String.fromCharCode(byte);
+    for (let at = 0; at < bytes.length; at += 8192)
+      text += String.fromCharCode.apply(null, bytes.subarray(at, at + 8192));
     return text;
+  }
+  const errorText = new TextDecoder();
+  const shown = {
+    screen: (bytes) => term.write(bytes),
+    file: (bytes) => {
+      transcript.push(bytes);
+      term.write(latin1(bytes).replace(/\n/g, '\r\n'));
+    },
+    error: (bytes) => term.write(errorText.decode(bytes).replace(/\n/g, '\r\n')),
+  };
+
+  // While the program computes, the page says so.
+  const ended = element('ended');
+  let busyTimer = null;
+  function busy(now) {
+    state.busy = now;
+    clearTimeout(busyTimer);
+    if (now) busyTimer = setTimeout(() => { ended.textContent = 'Calcolo in corso…'; }, BUSY_SHOWN_AFTER);
+    else if (state.running) ended.textContent = '';
   }
 
   function download(name, bytes) {
@@ -178,75 +205,113 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
   }
-
-  const ended = document.getElementById('ended');
-  const reportButton = document.getElementById('report');
-  const transcriptButton = document.getElementById('transcript');
-  const againButton = document.getElementById('again');
-  let report = null;
-
-  function finished(run, status) {
-    if (run !== state.run) return;
-    state.running = false;
-    state.status = status;
-    report = null;
-    try {
-      if (instance.FS.analyzePath('rapporto.txt').exists) report = instance.FS.readFile('rapporto.txt');
-    } catch (error) {
-      report = null;
-    }
-    // Where a shell would show its prompt.
-    if (term.buffer.active.cursorX !== 0) term.write('\r\n');
-    term.write('[stato ' + status + ': un tasto ricomincia]');
-    ended.textContent = 'Verifica conclusa (stato ' + status + ').';
-    ended.hidden = false;
-    reportButton.hidden = report === null;
-    transcriptButton.hidden = answers === null;
-    againButton.hidden = false;
-  }
-  reportButton.addEventListener('click', () => download('rapporto.txt', report));
-  transcriptButton.addEventListener('click', () => {
-    const whole = new Uint8Array(transcript.reduce((n, part) => n + part.length, 0));
+  const joined = (parts) => {
+    const whole = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
     let at = 0;
-    for (const part of transcript) {
+    for (const part of parts) {
       whole.set(part, at);
       at += part.length;
     }
-    download('trascrizione.txt', whole);
-  });
-  againButton.addEventListener('click', () => start(null));
+    return whole;
+  };
+
+  // What the terminal holds, history included, for the printer: each line
+  // whole, where the terminal wrapped it.
+  function printed() {
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let y = 0; y < buffer.length; ++y) {
+      const line = buffer.getLine(y);
+      const text = line.translateToString(true);
+      if (line.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
+      else lines.push(text);
+    }
+    while (lines.length > 0 && lines[lines.length - 1].trim() === '') lines.pop();
+    if (!state.running && /^\[stato [0-9]+\]$/.test(lines[lines.length - 1])) lines.pop();  // the page's own
+    element('printed').textContent = lines.join('\n') + '\n';
+  }
+  window.addEventListener('beforeprint', printed);
+
+  const statusText = (status) => (status > 128 ? `Verifica interrotta (stato ${status}).`
+                                               : `Verifica conclusa (stato ${status}).`) +
+                                 ' Tab porta ai pulsanti; «Ricomincia» avvia una nuova verifica.';
+  function finished(status, kept) {
+    state.running = false;
+    state.status = status;
+    report = kept;
+    worker.terminate();
+    busy(false);
+    // Where a shell would show its prompt: below all that the run wrote,
+    // once the widget has shown it.
+    term.write('', () => {
+      const buffer = term.buffer.active;
+      let below = buffer.cursorY;
+      for (let y = buffer.cursorY + 1; y < term.rows; ++y)
+        if (buffer.getLine(buffer.baseY + y).translateToString(true) !== '') below = y;
+      if (below > buffer.cursorY) term.write(`\x1b[${below - buffer.cursorY}B\r\n`);
+      else if (buffer.cursorX !== 0) term.write('\r\n');
+      term.write(`[stato ${status}]`, printed);
+    });
+    ended.textContent = statusText(status);
+    element('report').hidden = report === null;
+    element('transcript').hidden = answers === null;
+    element('again').hidden = false;
+  }
+  element('report').addEventListener('click', () => download('rapporto.txt', report));
+  element('transcript').addEventListener('click', () => download('trascrizione.txt', joined(transcript)));
+  element('again').addEventListener('click', () => start(null));
 
   // A run: the program from its start, with the report kept, on the
-  // terminal or on an answers file.
+  // terminal or on an answers file. It takes the place of the one before.
+  const programSource = URL.createObjectURL(new Blob(
+      [element('program').textContent, '\n', element('run').textContent], {type: 'text/javascript'}));
   function start(file) {
+    if (worker !== null) worker.terminate();
     state.running = true;
     state.status = null;
     state.run += 1;
-    queue.clear();
-    inputEnded = false;
     answers = file;
     transcript = [];
-    ended.hidden = reportButton.hidden = transcriptButton.hidden = againButton.hidden = true;
+    report = null;
+    ended.textContent = '';
+    for (const id of ['again', 'report', 'transcript']) element(id).hidden = true;
     term.reset();
     term.focus();
     const args = ['-r', 'rapporto.txt'];
     if (file !== null) args.push('risposte.txt');
-    instance = {
-      arguments: args,
-      link: link(file),
-      print: (text) => term.write(text.replace(/\n/g, '\r\n') + '\r\n'),
-      printErr: (text) => term.write(text.replace(/\n/g, '\r\n') + '\r\n'),
-      onExit: finished.bind(null, state.run),
+    const run = state.run;
+    worker = new Worker(programSource);
+    worker.onmessage = ({data}) => {
+      if (run !== state.run) return;
+      if (data.out) for (const [kind, bytes] of data.out) shown[kind](bytes);
+      if (data.busy !== undefined) busy(data.busy);
+      if (data.exit !== undefined) finished(data.exit, data.report);
     };
-    createDissabbiatore(instance);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (run !== state.run || !state.running) return;
+      term.write(`\r\n[la pagina non ha potuto eseguire il programma: ${event.message}]\r\n`);
+      finished(70, null);
+    };
+    worker.postMessage({start: {args, answers: file, columns: term.cols, rows: term.rows}});
+    busy(true);
   }
 
-  // An answers file from the button, or dropped on the page.
+  // An answers file from the button, or dropped on the page; one larger
+  // than the page takes is refused, and the run on the page goes on.
   function runFile(file) {
     if (!file) return;
-    file.arrayBuffer().then((buffer) => start(new Uint8Array(buffer)));
+    if (file.size > MAX_ANSWERS) {
+      note.textContent = `Il file «${file.name}» non si apre: è di ${file.size} byte, e la pagina apre file di ` +
+                         `risposte fino a ${MAX_ANSWERS} byte (1 MiB); il programma per il terminale li legge tutti.`;
+      return;
+    }
+    note.textContent = '';
+    file.arrayBuffer().then((buffer) => start(new Uint8Array(buffer)),
+                            () => { note.textContent = `Il file «${file.name}» non si può leggere.`; });
   }
-  const picker = document.getElementById('answers');
+  const picker = element('answers');
+  element('open').addEventListener('click', () => picker.click());
   picker.addEventListener('change', () => {
     runFile(picker.files[0]);
     picker.value = '';
@@ -257,10 +322,17 @@
     runFile(event.dataTransfer.files[0]);
   });
 
+  const guide = element('guide');
+  element('open-guide').addEventListener('click', (event) => {
+    event.preventDefault();
+    guide.showModal();
+  });
+  guide.addEventListener('close', () => term.focus());
+
   window.dissabbiatore = {
     term, state, fit,
     report: () => report && Array.from(report),
-    transcript: () => transcript.flatMap((part) => Array.from(part)),
+    transcript: () => Array.from(joined(transcript)),
   };
   start(null);
 })();

@@ -1,6 +1,5 @@
 #include "console/platform/web/page_link.h"
 
-#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,14 +22,12 @@ void page_link_write_error(const char* bytes, int count);
 // Standard input from the answers file `path`; 0, or the length of the
 // reason written into `reason`.
 int page_link_use_as_input(const char* path, char* reason, int size);
+// Waits that give the page its turn: until a key, a resize or the time;
+// and a pause of its full length, keys or not.
+void page_link_wait(int milliseconds);
+void page_link_sleep(int milliseconds);
 }
 
-// A wait that gives the page its turn: until a key, a resize or the time.
-EM_ASYNC_JS(void, page_link_wait, (int milliseconds), { await Module.link.wait(milliseconds); });
-// A pause of its full length, keys or not.
-EM_ASYNC_JS(void, page_link_sleep, (int milliseconds), {
-    await new Promise(function(resolve) { setTimeout(resolve, milliseconds); });
-});
 
 namespace platform::web {
 

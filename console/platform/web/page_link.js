@@ -6,6 +6,7 @@
 //   take(max)            what the terminal sent, without waiting: a
 //                        Uint8Array (empty: nothing yet), null once it ended
 //   wait(ms)             a promise: a key, a resize, or ms passed (-1: none)
+//   sleep(ms)            a promise: ms passed, keys or not
 //   writeFile(bytes)     standard output where it is not the terminal: the
 //                        count written, or -1
 //   readFile(max)        standard input where it is not the terminal: a
@@ -37,6 +38,32 @@ mergeInto(LibraryManager.library, {
   },
   page_link_read_file__deps: ['$pageLinkCopyIn'],
   page_link_read_file: function(bytes, count) { return pageLinkCopyIn(Module.link.readFile(count), bytes); },
+  // A wait gives the page its turn (Asyncify): the program goes on when the
+  // link's promise settles. `waiting` makes that promise; it is called once,
+  // as the program leaves, not again as it comes back. Where the program
+  // then ends, its end unwinds as emscripten's ExitStatus through this
+  // callback: that is no error, and is caught here rather than left as a
+  // rejection for the page to see.
+  $pageLinkAfter__deps: ['$Asyncify'],
+  $pageLinkAfter: function(waiting) {
+    Asyncify.handleSleep(function(wakeUp) {
+      waiting().then(function() {
+        try {
+          wakeUp();
+        } catch (thrown) {
+          if (!(thrown instanceof ExitStatus)) throw thrown;
+        }
+      });
+    });
+  },
+  page_link_wait__deps: ['$pageLinkAfter'],
+  page_link_wait: function(milliseconds) {
+    pageLinkAfter(function() { return Module.link.wait(milliseconds); });
+  },
+  page_link_sleep__deps: ['$pageLinkAfter'],
+  page_link_sleep: function(milliseconds) {
+    pageLinkAfter(function() { return Module.link.sleep(milliseconds); });
+  },
   page_link_write_error: function(bytes, count) {
     Module.link.writeError(HEAPU8.slice(bytes, bytes + count));
   },
