@@ -169,7 +169,7 @@ async function until(page, test, ...args) {
 }
 
 // The whole dialogue, screen by screen, against tmux's screens/NAME/NN.txt;
-// after the last key the page adds its own line where the shell shows its
+// after the last key the page writes its own line where the shell shows its
 // prompt.
 async function dialogueScreens(browser, name, columns, rows) {
   const page = await open(browser, columns, rows);
@@ -177,8 +177,8 @@ async function dialogueScreens(browser, name, columns, rows) {
     let expected = fs.readFileSync(path.join(screens, name, `${String(step).padStart(2, '0')}.txt`), 'utf8')
                        .replace(/\n+$/, '');
     const last = step === workedAnswers.length;
-    if (last) expected = expected.replace(/\n\$$/, '');
-    const seen = await waitScreen(page, (shown) => last ? shown.startsWith(expected) : shown === expected);
+    if (last) expected = expected.replace(/\n\$$/, '\n[stato 0]');
+    const seen = await waitScreen(page, (shown) => shown === expected);
     if (!seen.ok) return fail(name, `screen ${step} differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
     if (!last) await answer(page, workedAnswers[step]);
   }
