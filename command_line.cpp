@@ -13,6 +13,10 @@ const char kUsage[] =
     "  -r, --rapporto FILE   (anche -rFILE, --rapporto=FILE)\n"
     "                  scrive in FILE il dialogo come appare: domande, risposte usate,\n"
     "                  le tre schermate una dopo l'altra\n"
+    "  --relazione FILE      (anche --relazione=FILE)\n"
+    "                  scrive in FILE, se la verifica arriva ai risultati, la relazione\n"
+    "                  di calcolo: un documento HTML da allegare al progetto, con i dati,\n"
+    "                  le verifiche, i risultati, il disegno in scala e il dialogo\n"
     "  -h, --help      mostra questo aiuto ed esce\n"
     "  -V, --version   mostra la versione ed esce\n"
     "  --              cio' che segue e' il file di risposte, anche se comincia con -\n"
@@ -28,9 +32,10 @@ const char kUsage[] =
     "  0    dialogo concluso;\n"
     "  1    risposte mancanti nel file, o risultati senza significato fisico;\n"
     "  2    opzione sconosciuta, un secondo file di risposte o un secondo rapporto,\n"
-    "       file di risposte o standard input non leggibile, rapporto che non si\n"
-    "       puo' creare o scrivere o che sarebbe il file delle risposte, lo standard\n"
-    "       input o lo standard output, uscita non scrivibile;\n"
+    "       file di risposte o standard input non leggibile, rapporto o relazione\n"
+    "       che non si puo' creare o scrivere o che sarebbe il file delle risposte,\n"
+    "       lo standard input o lo standard output, relazione che sarebbe il\n"
+    "       rapporto, uscita non scrivibile;\n"
     "  128+n terminato dal segnale n (130: Ctrl+C).\n"
     "\n"
     "Guida completa: README.md, distribuito con il programma\n"
@@ -47,13 +52,14 @@ CommandLine failure(const std::string& what) {
     return line;
 }
 
-// The options, in their long and short forms.
+// The options, in their long and short forms (letter 0: none).
 struct Option {
     const char* name;
     char letter;
     bool takesFile;
 };
-constexpr Option kOptions[] = {{"help", 'h', false}, {"version", 'V', false}, {"rapporto", 'r', true}};
+constexpr Option kOptions[] = {
+    {"help", 'h', false}, {"version", 'V', false}, {"rapporto", 'r', true}, {"relazione", 0, true}};
 
 // The reading of the arguments, as getopt_long does it: short options
 // alone or bundled (-hV, -rFILE, -r FILE), long ones whole or by an
@@ -145,8 +151,11 @@ private:
         }
         if (file == nullptr) return fail("manca il file dopo " + spelled);
         if (*file == '\0') return fail("nome di file vuoto dopo " + spelled);
-        if (!line_.report.empty()) return fail(std::string("un solo rapporto, non anche '") + file + "'");
-        line_.report = file;
+        const bool report = o.letter == 'r';
+        std::string& target = report ? line_.report : line_.relazione;
+        if (!target.empty())
+            return fail(std::string(report ? "un solo rapporto" : "una sola relazione") + ", non anche '" + file + "'");
+        target = file;
     }
 
     void fail(const std::string& what) { line_ = failure(what); }

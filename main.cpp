@@ -20,6 +20,21 @@ int writeText(const std::string& text) {
     return 2;
 }
 
+// Whether `path` may take `what` (the report, the relazione): not where it
+// would take the place of what the program reads or writes; otherwise the
+// reason.
+bool takeFile(const std::string& path, const CommandLine& line, const char* what, std::string& reason) {
+    const char* clash =
+        platform::isStandardStreamFile(path.c_str(), 0)
+            ? (line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte")
+        : platform::isStandardStreamFile(path.c_str(), 1) ? "lo standard output"
+        : platform::isStandardStreamFile(path.c_str(), 2) ? "lo standard error"
+                                                          : nullptr;
+    if (clash == nullptr) return true;
+    reason = std::string(what) + " non puo' essere " + clash;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,20 +55,20 @@ int main(int argc, char** argv) {
         }
     }
     if (!line.report.empty()) {
-        // The report would take the place of what the program reads or writes.
-        const char* clash =
-            platform::isStandardStreamFile(line.report.c_str(), 0)
-                ? (line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte")
-            : platform::isStandardStreamFile(line.report.c_str(), 1) ? "lo standard output"
-            : platform::isStandardStreamFile(line.report.c_str(), 2) ? "lo standard error"
-                                                                     : nullptr;
-        if (clash != nullptr) {
-            std::fprintf(stderr, "dissabbiatore: %s: il rapporto non puo' essere %s\n", line.report.c_str(), clash);
+        std::string reason;
+        if (!takeFile(line.report, line, "il rapporto", reason) || !console::openReport(line.report.c_str(), reason)) {
+            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.report.c_str(), reason.c_str());
             return 2;
         }
+    }
+    if (!line.relazione.empty()) {
         std::string reason;
-        if (!console::openReport(line.report.c_str(), reason)) {
-            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.report.c_str(), reason.c_str());
+        if (!line.report.empty() && platform::namesOneFile(line.relazione.c_str(), line.report.c_str()))
+            reason = "la relazione non puo' essere il rapporto";
+        else if (takeFile(line.relazione, line, "la relazione", reason))
+            console::openRelazione(line.relazione.c_str(), reason);
+        if (!console::relazioneOpen()) {
+            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.relazione.c_str(), reason.c_str());
             return 2;
         }
     }
@@ -64,5 +79,6 @@ int main(int argc, char** argv) {
         console::keepRecordOnStandardOutput();
     }
     console::startConsoleLayer();
-    check::runCheck();
+    const std::string program = versionLine().substr(0, versionLine().size() - 1);
+    check::runCheck(program.c_str());
 }

@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "check/hydraulics.h"
+#include "check/prompts.h"
+#include "check/relazione.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
 #include "console/output/plain_output.h"
@@ -35,8 +39,8 @@ void rule(int underscores, int mask) {
 
 void show(float value, int mask) { console::printSingle(value, mask); }
 
-void ask(const char* prompt, float& target) {
-    console::inputLine(prompt, std::strlen(prompt), -1, -1);
+void ask(const Prompt& prompt, float& target) {
+    console::inputLine(prompt.text, std::strlen(prompt.text), -1, -1);
     console::readSingle(target);
 }
 
@@ -69,8 +73,8 @@ bool checkSection(Quantities& q) {
     say("Verifica della velocita' nella sezione di riduzione Q/A < u", kLine);
     while (sectionTooFast(q.Q, q.A, q.u)) {
         if (console::inputExhausted()) return false;
-        ask("Larghezza utile del dissabbiatore B[m]=", q.B);
-        ask("Altezza utile del dissabbiatore H[m]=", q.H);
+        ask(kWidthPrompt, q.B);
+        ask(kDepthPrompt, q.H);
         q.A = usefulArea(q.H, q.B);
         say(" ", kLine);
         q.QA = sectionVelocity(q.Q, q.A);
@@ -87,9 +91,9 @@ bool checkSection(Quantities& q) {
 }
 
 // Iterates CD until two successive values agree within 0.005, one table row
-// a pass. False when CD does not settle: it returns to a value it had, or
-// 100 passes go by.
-bool iterateDrag(Quantities& q) {
+// a pass, each pass's CD kept in `passes`. False when CD does not settle:
+// it returns to a value it had, or 100 passes go by.
+bool iterateDrag(Quantities& q, std::vector<float>& passes) {
     console::clearScreen();
     q.CDP = 0.4f;
     rule(37, kLine);
@@ -103,6 +107,7 @@ bool iterateDrag(Quantities& q) {
     for (int pass = 0;; ++pass) {
         q.CD = q.CDP;
         earlier[pass] = q.CD;
+        passes.push_back(q.CD);
         q.W = settlingVelocity(q.D, q.GS, q.CD);
         q.RE = reynoldsNumber(q.D, q.W);
         q.CDP = dragFromReynolds(q.RE);
@@ -180,21 +185,24 @@ const char* meaningless(const Quantities& q) {
 
 }  // namespace
 
-int runCheckDialogue() {
+int runCheckDialogue(Outcome* outcome) {
+    Outcome ignored;
+    Outcome& out = outcome != nullptr ? *outcome : ignored;
     Quantities q;
     showBanner();
-    ask("Portata in ingresso Q[l/s]=", q.Q);
-    ask("Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=", q.u);
+    ask(kInflowPrompt, q.Q);
+    ask(kReductionPrompt, q.u);
     if (!checkSection(q)) {
         console::reportError("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta");
         return 1;
     }
-    ask("Diametro particella da considerare (0.4-0.5 mm), D[mm]", q.D);
-    ask("Peso specifico della particella (25-26.5 kN/m^3), GS[kN/m^3]=", q.GS);
+    ask(kDiameterPrompt, q.D);
+    ask(kWeightPrompt, q.GS);
     // The pauses that follow are not data: only the answers so far count.
     const bool answersMissing = console::inputRanOut();
 
-    bool settled = iterateDrag(q);
+    bool settled = iterateDrag(q, out.dragPasses);
+    out.settled = settled;
     say(" ", kLine);
     if (settled) {
         pause("CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE");
@@ -226,20 +234,31 @@ int runCheckDialogue() {
     say(" m", kLine);
     say(" ", kLine);
     pause("PREMI INVIO PER USCIRE");
+    out.B = q.B, out.H = q.H, out.L = q.L, out.Ltot = q.Ltot;
     if (answersMissing) {
         console::reportError("Dati in ingresso esauriti: mancano risposte");
         return 1;
     }
+    out.resultsReached = true;
     if (const char* reason = meaningless(q)) {
-        console::reportError((std::string("Risultato senza significato fisico: ") + reason).c_str());
+        out.meaningless = std::string("Risultato senza significato fisico: ") + reason;
+        console::reportError(out.meaningless.c_str());
         return 1;
     }
     return 0;
 }
 
-void runCheck() {
-    int status = runCheckDialogue();
+void runCheck(const char* program) {
+    const std::time_t started = std::time(nullptr);
+    Outcome outcome;
+    int status = runCheckDialogue(&outcome);
     console::flushPlain();
+    if (console::relazioneOpen()) {
+        if (outcome.resultsReached)
+            console::closeRelazione(relazione(console::reportSoFar(), outcome, program, runDate(started)));
+        else
+            console::abandonRelazione();
+    }
     console::closeReport();
     std::exit(status);
 }

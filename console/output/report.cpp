@@ -21,6 +21,9 @@ int firstError = 0;
 // terminal.
 bool recordOnStandardOutput = false;
 int recordError = 0;
+// The relazione's file, and the report as the console has it, for it.
+platform::ReplacementFile relazione;
+std::string kept;
 
 void noteError() {
     if (firstError == 0) firstError = errno != 0 ? errno : EIO;
@@ -54,16 +57,20 @@ void noteError() {
 
 }  // namespace
 
-void abandonReport() { platform::abandonReplacement(report); }
+void abandonReport() {
+    platform::abandonReplacement(report);
+    platform::abandonReplacement(relazione);
+}
 
 bool openReport(const char* path, std::string& reason) { return platform::beginReplacement(path, report, reason); }
 
 void keepRecordOnStandardOutput() { recordOnStandardOutput = true; }
 
-bool reportOpen() { return report.stream != nullptr || recordOnStandardOutput; }
+bool reportOpen() { return report.stream != nullptr || recordOnStandardOutput || relazioneOpen(); }
 
 void writeReport(const char* bytes, size_t length) {
     if (!reportOpen()) return;
+    if (relazioneOpen()) kept.append(bytes, length);
     std::string text;
     platform::appendAsUserText(text, bytes, length);
     if (report.stream != nullptr && std::fwrite(text.data(), 1, text.size(), report.stream) != text.size()) noteError();
@@ -92,6 +99,43 @@ void closeReport() {
     if (firstError != 0) failedNow();
     std::string reason;
     if (!platform::completeReplacement(report, reason)) failed(reason);
+}
+
+bool openRelazione(const char* path, std::string& reason) {
+    return platform::beginReplacement(path, relazione, reason);
+}
+
+bool relazioneOpen() { return relazione.stream != nullptr; }
+
+const std::string& reportSoFar() { return kept; }
+
+std::string asShownUtf8(const std::string& bytes) {
+    std::string shown;
+    platform::appendAsUtf8(shown, bytes.data(), bytes.size());
+    return shown;
+}
+
+void closeRelazione(const std::string& text) {
+    if (!relazioneOpen()) return;
+    std::string reason;
+    if (std::fwrite(text.data(), 1, text.size(), relazione.stream) != text.size()) {
+        reason = std::strerror(errno != 0 ? errno : EIO);
+        std::fclose(relazione.stream);
+        relazione.stream = nullptr;
+        platform::abandonReplacement(relazione);
+    } else if (platform::completeReplacement(relazione, reason)) {
+        return;
+    }
+    flushPlain();
+    std::string line = "Errore di scrittura della relazione " + relazione.path + ": " + reason + "\n";
+    platform::console().writeStandardError(line.data(), line.size());
+    std::exit(kOutputFailedStatus);
+}
+
+void abandonRelazione() {
+    if (relazione.stream != nullptr) std::fclose(relazione.stream);
+    relazione.stream = nullptr;
+    platform::abandonReplacement(relazione);
 }
 
 }  // namespace console

@@ -25,11 +25,29 @@ void flushRecord();
 // record and a report that is no regular file have gathered goes out, and
 // a failure to write any of them ends the program at once (status 2).
 void flushBeforeWait();
+// Whether anything receives the report: its file, standard output's
+// record, or the relazione, which keeps it.
 bool reportOpen();
 void writeReport(const char* bytes, size_t length);
-// The program ends before the run does: the report is dropped, and the
-// file stays as it was; from any thread.
+// The program ends before the run does: the report and the relazione are
+// dropped, and their files stay as they were; from any thread.
 void abandonReport();
+
+// The relazione (the calculation report, an HTML document): its file is
+// taken as the report's is, refused for the same reasons, and takes the
+// file's place only when the check reached its results.
+bool openRelazione(const char* path, std::string& reason);
+bool relazioneOpen();
+// The report's bytes so far, as the console has them (the relazione holds
+// the whole report at its end).
+const std::string& reportSoFar();
+// Console bytes as the console shows them, in UTF-8.
+std::string asShownUtf8(const std::string& bytes);
+// Puts `text` in the relazione's place; a failure ends the program with
+// one line on standard error and status 2.
+void closeRelazione(const std::string& text);
+// A check that gave no results: the relazione's file stays as it was.
+void abandonRelazione();
 // Puts the whole report in its file's place; a failure, of this or of any
 // earlier write, ends the program with one line on standard error and
 // status 2.

@@ -186,6 +186,9 @@ void setUpStandardStreams();
 // is (the same device and file, whatever the name); false where either is
 // no file.
 bool isStandardStreamFile(const char* path, int stream);
+// Whether two names name one file: the same file where it exists (whatever
+// the names), the same place in the same folder where it does not yet.
+bool namesOneFile(const char* a, const char* b);
 // A write to a pipe whose reader has gone fails (EPIPE) instead of ending
 // the process by its signal: for a dialogue whose record goes to standard
 // output while it is shown on the terminal.
@@ -207,6 +210,7 @@ struct ReplacementFile {
     bool created = false;   // written in place: made by the program
     char* gathered = nullptr;  // written in place: the report so far (open_memstream)
     size_t gatheredSize = 0;
+    int unfinished = -1;       // where an ending finds the file to take away
 };
 // Begins the report for `path`, refused where the shell's `>` would be (a
 // read-only file, a folder, a link loop) and where a symbolic link may not
@@ -226,5 +230,8 @@ void removeUnfinishedFile();
 // byte's character (the one the console shows) in UTF-8, elsewhere the
 // bytes themselves. Line ends stay as they are.
 void appendAsUserText(std::string& out, const char* bytes, size_t count);
+// Console bytes as the console shows them, in UTF-8 whatever the locale:
+// each byte's character (line ends stay as they are).
+void appendAsUtf8(std::string& out, const char* bytes, size_t count);
 
 }  // namespace platform

@@ -124,9 +124,10 @@ struct Folder {
     }
 };
 
-// The program with `-r report`, reading its answers from a pipe (whose
-// writing end goes to `answers`) and writing its transcript nowhere.
-pid_t startWithAReport(const std::string& report, int& answers) {
+// The program with `-r report` (or another option that names a file),
+// reading its answers from a pipe (whose writing end goes to `answers`)
+// and writing its transcript nowhere.
+pid_t startWithAReport(const std::string& report, int& answers, const char* option = "-r") {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     pid_t pid = fork();
@@ -134,7 +135,7 @@ pid_t startWithAReport(const std::string& report, int& answers) {
         dup2(pipeEnds[0], 0);
         close(pipeEnds[1]);
         dup2(open("/dev/null", O_WRONLY), 1);
-        execl(program.c_str(), program.c_str(), "-r", report.c_str(), static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), option, report.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[0]);
@@ -287,6 +288,103 @@ TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
         EXPECT_EQ(fileText(answers), worked) << "the answers are kept";
         EXPECT_EQ(fileText(out), "") << "nothing runs";
     }
+}
+
+// The relazione is refused where the report would be, and where it would
+// be the report; each refusal is one line and status 2, before anything runs.
+TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
+    Folder folder;
+    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt", out = folder / "verifica.txt";
+    const std::string alias = folder / "anche.txt";
+    const std::string worked = fileText(golden + "/worked_example.in");
+    writeFile(answers, worked);
+    writeFile(report, "earlier\n");
+    ASSERT_EQ(link(report.c_str(), alias.c_str()), 0);
+    writeFile(out, "");
+    const std::string fresh = folder / "nuova.html";
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string output;
+        std::string errors;
+    } cases[] = {
+        {{"--relazione", answers, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + answers + ": la relazione non puo' essere il file delle risposte\n"},
+        {{"--relazione=" + answers}, answers, "",
+         "dissabbiatore: " + answers + ": la relazione non puo' essere lo standard input\n"},
+        {{"--relazione", out, answers},
+         "/dev/null",
+         out,
+         "dissabbiatore: " + out + ": la relazione non puo' essere lo standard output\n"},
+        {{"-r", report, "--relazione", report, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + report + ": la relazione non puo' essere il rapporto\n"},
+        {{"-r", report, "--relazione", alias, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + alias + ": la relazione non puo' essere il rapporto\n"},
+        {{"-r", fresh, "--relazione", folder.path + "/./nuova.html", answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + folder.path + "/./nuova.html: la relazione non puo' essere il rapporto\n"},
+        {{"--relazione", folder.path, answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + folder.path + ": " + reason("Is a directory", "Access denied.") + "\n"},
+        {{"--relazione", folder / "manca/nuova.html", answers},
+         "/dev/null",
+         "",
+         "dissabbiatore: " + folder / "manca/nuova.html" + ": " +
+             reason("No such file or directory", "The system cannot find the path specified.") + "\n"},
+        {{"--relazione"}, answers, "",
+         "dissabbiatore: manca il file dopo --relazione (dissabbiatore --help per l'aiuto)\n"},
+    };
+    for (const auto& c : cases) {
+        // Wine gives no identity of a standard stream that was a file.
+        if (wine && (c.input != "/dev/null" || !c.output.empty()) && c.errors.find("manca il file") == std::string::npos)
+            continue;
+        Outcome o = run(c.arguments, c.input, Setting{c.output});
+        EXPECT_EQ(o.status, 2) << c.errors;
+        EXPECT_EQ(o.errors, c.errors);
+        EXPECT_EQ(fileText(answers), worked) << "the answers are kept";
+        EXPECT_EQ(fileText(report), "earlier\n") << "the report is kept";
+        EXPECT_EQ(fileText(out), "") << "nothing runs";
+        EXPECT_FALSE(std::ifstream(fresh).good()) << "no report is made";
+    }
+}
+
+// The relazione takes its file's place at the end of a run that reached
+// its results; a run that is interrupted, or whose answers ran out, leaves
+// the file as it was and nothing beside it.
+TEST(CommandLine, TheRelazioneIsWholeOrTheEarlierOne) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string relazione = folder / "relazione.html";
+    writeFile(relazione, "earlier\n");
+    // Killed while it waits for the second answer.
+    int answers = -1;
+    pid_t pid = startWithAReport(relazione, answers, "--relazione");
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(write(answers, "150\n", 4), 4);
+    usleep(200000);  // the killing may come at any time: here, once the first answer is taken or not
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(answers);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 143);
+    EXPECT_EQ(fileText(relazione), "earlier\n");
+    EXPECT_EQ(folder.names(), "relazione.html\n") << "no file is left beside it";
+
+    Outcome o = run({"--relazione", relazione, golden + "/answers_missing.in"}, "/dev/null");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(fileText(relazione), "earlier\n");
+    o = run({"--relazione", relazione, golden + "/worked_example.in"}, "/dev/null");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(fileText(relazione).rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(o.output, fileText(golden + "/worked_example.out")) << "the transcript is as without it";
 }
 
 // The report takes its file's place whole at the end of the run, with the

@@ -27,11 +27,13 @@ while IFS='|' read -r words expected; do
     got=$(offered dissabbiatore $words)
     [ "$got" = "$expected" ] || fail "bash, for 'dissabbiatore $words': '$got', not '$expected'"
 done <<'EOF_CASES'
---|--rapporto --help --version --
+--|--rapporto --relazione --help --version --
 --ve|--version
--|-r --rapporto -h --help -V --version --
+-|-r --rapporto --relazione -h --help -V --version --
 -r ra|rapporto.txt
 --rapporto ri|risposte.txt
+--relazione ri|risposte.txt
+--relazione=ri|risposte.txt
 ri|risposte.txt
 -- -s|-strano.txt
 -r r.txt -- -s|-strano.txt

@@ -14,7 +14,7 @@ CommandLine parse(std::vector<const char*> words) {
 }
 
 // What a reading gives, in a word: "help", "version", "fail: <line>", or
-// "run" with the answers and the report.
+// "run" with the answers, the report and any relazione.
 std::string outcome(const CommandLine& line) {
     switch (line.action) {
     case CommandLine::Action::Help: return "help";
@@ -22,7 +22,8 @@ std::string outcome(const CommandLine& line) {
     case CommandLine::Action::Fail: return "fail: " + line.error.substr(0, line.error.find(" (dissabbiatore --help"));
     case CommandLine::Action::Run: break;
     }
-    return "run answers=" + line.answers + " report=" + line.report;
+    return "run answers=" + line.answers + " report=" + line.report +
+           (line.relazione.empty() ? "" : " relazione=" + line.relazione);
 }
 
 TEST(Options, ReadAsGetoptLongReadsThem) {
@@ -48,7 +49,13 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
         {{"--rapporto", "r.txt"}, "run answers= report=r.txt"},
         {{"--rapporto=r.txt"}, "run answers= report=r.txt"},
         {{"--rap", "r.txt"}, "run answers= report=r.txt"},
-        {{"--r=r.txt"}, "run answers= report=r.txt"},
+        {{"--ra=r.txt"}, "run answers= report=r.txt"},
+        {{"--r=r.txt"}, "fail: dissabbiatore: opzione ambigua '--r=r.txt'"},
+        {{"--relazione", "v.html", "a.txt"}, "run answers=a.txt report= relazione=v.html"},
+        {{"--rel=v.html", "-r", "r.txt"}, "run answers= report=r.txt relazione=v.html"},
+        {{"--relazione"}, "fail: dissabbiatore: manca il file dopo --relazione"},
+        {{"--relazione="}, "fail: dissabbiatore: nome di file vuoto in --relazione="},
+        {{"--relazione", "a", "--rel", "b"}, "fail: dissabbiatore: una sola relazione, non anche 'b'"},
         {{"-r", "-h"}, "run answers= report=-h"},
         {{"-r", "--", "a.txt"}, "run answers=a.txt report=--"},
         {{"--", "-h"}, "run answers=-h report="},

@@ -9,10 +9,13 @@ const path = require('path');
 const modulePath = path.resolve(process.argv[2]);
 const args = process.argv.slice(3);
 let input = fs.openSync('/dev/stdin', 'r');  // a blocking descriptor, whatever node made of 0
-// The report is written in the module's own file system; it is copied out
-// when the program ends.
-const reportAt = args.findIndex((arg) => arg === '-r' || arg === '--rapporto');
-const report = reportAt >= 0 ? args[reportAt + 1] : undefined;
+// The report and the relazione are written in the module's own file
+// system; they are copied out when the program ends.
+const written = [];
+args.forEach((arg, at) => {
+  if (['-r', '--rapporto', '--relazione'].includes(arg) && at + 1 < args.length) written.push(args[at + 1]);
+  if (arg.startsWith('--relazione=')) written.push(arg.slice('--relazione='.length));
+});
 
 function writeAll(fd, bytes) {
   let done = 0;
@@ -61,8 +64,8 @@ const instance = {
   print: (text) => writeAll(1, Buffer.from(text + '\n', 'latin1')),
   printErr: (text) => writeAll(2, Buffer.from(text + '\n', 'latin1')),
   onExit: (status) => {
-    if (report !== undefined && instance.FS.analyzePath(report).exists)
-      fs.writeFileSync(report, instance.FS.readFile(report));
+    for (const file of written)
+      if (instance.FS.analyzePath(file).exists) fs.writeFileSync(file, instance.FS.readFile(file));
     process.exitCode = status;
   },
 };

@@ -1,8 +1,12 @@
 #include "console/platform/terminal/code_page.h"
 
+#include "console/platform/platform.h"
+
+#if !defined(_WIN32)
 #include <langinfo.h>
 #include <locale.h>
 #include <strings.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +82,7 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
+#if !defined(_WIN32)
 bool localeNameIsUtf8(const char* name) {
     const char* codeset = name != nullptr ? std::strchr(name, '.') : nullptr;
     if (codeset == nullptr) return false;
@@ -101,5 +106,20 @@ bool localeIsUtf8() {
     }
     return false;
 }
+#endif
 
 }  // namespace platform::terminal
+
+namespace platform {
+
+void appendAsUtf8(std::string& out, const char* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n')
+            out += char(b);
+        else
+            terminal::appendUtf8(out, terminal::glyphOfByte(b));
+    }
+}
+
+}  // namespace platform

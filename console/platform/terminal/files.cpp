@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,10 +40,13 @@ void failWritesToBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 namespace {
 
-// The file that an ending must take away: the report beside its place, or
-// a report file that the program made. Read by a signal handler.
-char unfinished[PATH_MAX + 1];
-volatile sig_atomic_t haveUnfinished = 0;
+// The files that an ending must take away: each a report beside its
+// place, or a report file that the program made. Read by a signal handler.
+struct Unfinished {
+    char path[PATH_MAX + 1];
+    volatile sig_atomic_t held;
+};
+Unfinished unfinished[2];  // the report and the relazione
 
 // A signal that ends the process before the console's own handling of
 // signals begins (it begins with the console, after the report) takes the
@@ -65,13 +69,22 @@ void guardAgainstSignals() {
     }
 }
 
-void noteUnfinished(const std::string& path) {
-    haveUnfinished = 0;
+void noteUnfinished(ReplacementFile& file, const std::string& path) {
+    file.unfinished = -1;
     if (path.size() > PATH_MAX) return;
-    std::memcpy(unfinished, path.c_str(), path.size() + 1);
-    haveUnfinished = 1;
+    for (int slot = 0; slot < int(std::size(unfinished)); ++slot) {
+        if (unfinished[slot].held) continue;
+        std::memcpy(unfinished[slot].path, path.c_str(), path.size() + 1);
+        unfinished[slot].held = 1;
+        file.unfinished = slot;
+        break;
+    }
     static bool guarded = false;  // every ending through exit and by a signal, too
     if (!guarded) guarded = (guardAgainstSignals(), std::atexit(removeUnfinishedFile) == 0);
+}
+
+void forgetUnfinished(const ReplacementFile& file) {
+    if (file.unfinished >= 0) unfinished[file.unfinished].held = 0;
 }
 
 // The mode a new file gets: 0666 less the umask.
@@ -126,6 +139,21 @@ bool refuse(int error, std::string& reason) {
 
 }  // namespace
 
+bool namesOneFile(const char* a, const char* b) {
+    struct stat x, y;
+    const bool xFound = ::stat(a, &x) == 0, yFound = ::stat(b, &y) == 0;
+    if (xFound || yFound) return xFound && yFound && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    // Neither is there yet: the same name in the same folder.
+    const std::string p(a), q(b);
+    const auto name = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    struct stat f, g;
+    return name(p) == name(q) && ::stat(folderOf(p).c_str(), &f) == 0 && ::stat(folderOf(q).c_str(), &g) == 0 &&
+           f.st_dev == g.st_dev && f.st_ino == g.st_ino;
+}
+
 bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason) {
     file = ReplacementFile{};
     file.path = path;
@@ -171,11 +199,11 @@ bool beginReplacement(const char* path, ReplacementFile& file, std::string& reas
             ::unlink(file.temporary.c_str());
             return refuse(errno, reason);
         }
-        noteUnfinished(file.temporary);
+        noteUnfinished(file, file.temporary);
         return true;
     }
     file.temporary.clear();
-    if (file.created) noteUnfinished(file.path);
+    if (file.created) noteUnfinished(file, file.path);
     file.stream = open_memstream(&file.gathered, &file.gatheredSize);
     if (file.stream == nullptr) {
         abandonReplacement(file);
@@ -250,7 +278,7 @@ bool completeReplacement(ReplacementFile& file, std::string& reason) {
         abandonReplacement(file);
         return false;
     }
-    haveUnfinished = 0;
+    forgetUnfinished(file);
     return true;
 }
 
@@ -259,27 +287,22 @@ void abandonReplacement(const ReplacementFile& file) {
         ::unlink(file.temporary.c_str());
     else if (file.created)
         ::unlink(file.path.c_str());
-    haveUnfinished = 0;
+    forgetUnfinished(file);
 }
 
 void removeUnfinishedFile() {
-    if (haveUnfinished) ::unlink(unfinished);
-    haveUnfinished = 0;
+    for (Unfinished& file : unfinished) {
+        if (file.held) ::unlink(file.path);
+        file.held = 0;
+    }
 }
 
 void appendAsUserText(std::string& out, const char* bytes, size_t count) {
     static const bool utf8 = terminal::localeIsUtf8();
-    if (!utf8) {
+    if (utf8)
+        appendAsUtf8(out, bytes, count);
+    else
         out.append(bytes, count);
-        return;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r' || b == '\n')
-            out += char(b);
-        else
-            terminal::appendUtf8(out, terminal::glyphOfByte(b));
-    }
 }
 
 }  // namespace platform

@@ -70,6 +70,29 @@ bool isStandardStreamFile(const char* path, int stream) {
     return same;
 }
 
+bool namesOneFile(const char* a, const char* b) {
+    const auto open = [](const char* path) {
+        return CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    HANDLE x = open(a), y = open(b);
+    const bool xFound = x != INVALID_HANDLE_VALUE, yFound = y != INVALID_HANDLE_VALUE;
+    bool same = xFound && yFound && sameFile(x, y);
+    if (xFound) CloseHandle(x);
+    if (yFound) CloseHandle(y);
+    if (xFound || yFound) return same;
+    // Neither is there yet: the same full name, told apart without case.
+    const auto full = [](const char* path) {
+        char text[MAX_PATH + 64];
+        DWORD length = GetFullPathNameA(path, DWORD(std::size(text)), text, nullptr);
+        if (length == 0 || length >= std::size(text)) return std::string();
+        CharUpperBuffA(text, length);
+        return std::string(text, length);
+    };
+    const std::string p = full(a), q = full(b);
+    return !p.empty() && p == q;
+}
+
 // A path that is no disk file (NUL, CON) is written as it is: nothing can
 // take its place.
 bool beginReplacement(const char* path, ReplacementFile& file, std::string& reason) {

@@ -1,0 +1,353 @@
+#include "check/relazione.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "check/prompts.h"
+#include "console/output/report.h"
+
+namespace check {
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The report's lines, without their line ends.
+Lines splitLines(const std::string& report) {
+    Lines lines;
+    size_t at = 0;
+    while (at < report.size()) {
+        size_t end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        size_t cut = end > at && report[end - 1] == '\r' ? end - 1 : end;
+        lines.push_back(report.substr(at, cut - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+bool startsWith(const std::string& line, const std::string& prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+
+// The program's own text (UTF-8) for the document: no character of it markup.
+std::string escape(const std::string& utf8) {
+    std::string escaped;
+    for (char c : utf8) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        case '\'': escaped += "&#39;"; break;
+        case '\r': escaped += "&#13;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// Text from the dialogue (console bytes: what the user typed among them)
+// as the console shows it, and no byte of it markup.
+std::string text(const std::string& bytes) { return escape(console::asShownUtf8(bytes)); }
+
+// The number the program printed after `marker` in `line`, as printed; ""
+// where the line has none.
+std::string numberAfter(const std::string& line, const std::string& marker) {
+    size_t at = line.find(marker);
+    if (at == std::string::npos) return "";
+    at += marker.size();
+    while (at < line.size() && line[at] == ' ') ++at;
+    size_t end = line.find_first_of(" ,", at);
+    return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The first line at or after `from` that starts with `prefix`, or
+// lines.size().
+size_t find(const Lines& lines, const std::string& prefix, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (startsWith(lines[i], prefix)) return i;
+    return lines.size();
+}
+
+// Lines [from, to) as preformatted text.
+std::string block(const Lines& lines, size_t from, size_t to) {
+    std::string html = "<pre>";
+    for (size_t i = from; i < to && i < lines.size(); ++i) html += text(lines[i]) + "\n";
+    return html + "</pre>\n";
+}
+
+// A coordinate with two decimals, whatever the locale.
+std::string coordinate(double value) {
+    long long hundredths = std::llround(value * 100);
+    std::string sign = hundredths < 0 ? "-" : "";
+    hundredths = std::llabs(hundredths);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%lld.%02lld", hundredths / 100, hundredths % 100);
+    return sign + digits;
+}
+
+// One answer of the run: the prompt it answered, and the answer as used.
+struct Answer {
+    const Prompt* prompt;
+    std::string given;
+    std::string verdict;  // for H: the section check's line that followed
+};
+
+std::vector<Answer> answersOf(const Lines& lines) {
+    static const Prompt* const prompts[] = {&kInflowPrompt,   &kReductionPrompt, &kWidthPrompt,
+                                            &kDepthPrompt,    &kDiameterPrompt,  &kWeightPrompt};
+    std::vector<Answer> answers;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (const Prompt* prompt : prompts) {
+            const std::string asked = std::string(prompt->text) + "? ";
+            if (!startsWith(lines[i], asked)) continue;
+            Answer answer{prompt, lines[i].substr(asked.size()), ""};
+            if (prompt == &kDepthPrompt) {
+                const size_t verdict = find(lines, "Q/A=", i + 1);
+                if (verdict < lines.size()) answer.verdict = lines[verdict];
+            }
+            answers.push_back(answer);
+        }
+    }
+    return answers;
+}
+
+std::string dataSection(const std::vector<Answer>& answers) {
+    std::string html =
+        "<h2>1. Dati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Unit\xC3\xA0</th>"
+        "<th>Campo indicato</th><th>Risposta</th></tr>\n";
+    int attempt = 0;
+    for (const Answer& a : answers) {
+        const Prompt& p = *a.prompt;
+        std::string what = p.what;
+        if (&p == &kWidthPrompt) what += " (sezione " + std::to_string(++attempt) + ")";
+        if (&p == &kDepthPrompt) what += " (sezione " + std::to_string(attempt) + ")";
+        html += "<tr><td>" + text(what) + "</td><td>" + text(p.symbol) + "</td><td>" + text(p.unit) + "</td><td>" +
+                (*p.range != '\0' ? text(p.range) : "&#8211;") + "</td><td class=\"numero\">" + text(a.given) +
+                "</td></tr>\n";
+        if (!a.verdict.empty()) {
+            const bool refused = a.verdict.find("cambia le dimensioni") != std::string::npos;
+            html += std::string("<tr class=\"") + (refused ? "rifiutata" : "accettata") + "\"><td colspan=\"5\">" +
+                    (refused ? "Sezione rifiutata: " : "Sezione accettata: ") + "<code>" + text(a.verdict) +
+                    "</code></td></tr>\n";
+        }
+    }
+    return html + "</table>\n";
+}
+
+// The drag coefficient per pass, to scale, the last pass marked.
+std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& printed) {
+    const std::vector<float>& cd = outcome.dragPasses;
+    if (cd.empty() || !std::all_of(cd.begin(), cd.end(), [](float x) { return std::isfinite(x); }))
+        return "<p>Il coefficiente CD non \xC3\xA8 sempre un numero finito: nessun grafico.</p>\n";
+    double low = *std::min_element(cd.begin(), cd.end()), high = *std::max_element(cd.begin(), cd.end());
+    if (high - low < 1e-9) low -= 0.5, high += 0.5;
+    const double left = 60, top = 20, width = 420, height = 160;
+    auto x = [&](size_t pass) { return left + (cd.size() == 1 ? width / 2 : width * double(pass) / double(cd.size() - 1)); };
+    auto y = [&](double value) { return top + height * (high - value) / (high - low); };
+    std::string svg = "<svg class=\"grafico\" viewBox=\"0 0 520 230\" role=\"img\" aria-label=\"CD a ogni passo\">\n";
+    svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top + height) + "\" x2=\"" +
+           coordinate(left + width) + "\" y2=\"" + coordinate(top + height) + "\" class=\"asse\"/>\n";
+    svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top) + "\" x2=\"" + coordinate(left) +
+           "\" y2=\"" + coordinate(top + height) + "\" class=\"asse\"/>\n";
+    std::string points;
+    for (size_t i = 0; i < cd.size(); ++i) points += (i ? " " : "") + coordinate(x(i)) + "," + coordinate(y(cd[i]));
+    svg += "<polyline points=\"" + points + "\" class=\"linea\"/>\n";
+    for (size_t i = 0; i < cd.size(); ++i) {
+        const std::string label = i < printed.size() ? text(printed[i]) : "";
+        svg += "<circle cx=\"" + coordinate(x(i)) + "\" cy=\"" + coordinate(y(cd[i])) + "\" r=\"3\"" +
+               (i + 1 == cd.size() ? " class=\"ultimo\"" : "") + "><title>passo " + std::to_string(i + 1) +
+               ": CD=" + label + "</title></circle>\n";
+    }
+    if (!printed.empty()) {
+        svg += "<text x=\"" + coordinate(left - 6) + "\" y=\"" + coordinate(y(cd.front()) + 4) +
+               "\" class=\"a-destra\">" + text(printed.front()) + "</text>\n";
+        svg += "<text x=\"" + coordinate(x(cd.size() - 1)) + "\" y=\"" + coordinate(y(cd.back()) - 8) +
+               "\" class=\"a-destra\">" + text(printed[std::min(printed.size(), cd.size()) - 1]) + "</text>\n";
+    }
+    svg += "<text x=\"" + coordinate(left + width / 2) + "\" y=\"" + coordinate(top + height + 30) +
+           "\" class=\"centro\">passo (1&#8211;" + std::to_string(cd.size()) + "); " +
+           (outcome.settled ? "all&#39;ultimo il calcolo converge" : "all&#39;ultimo il calcolo si ferma senza convergere") +
+           "</text>\n";
+    return svg + "</svg>\n";
+}
+
+std::string dragSection(const Lines& lines, const Outcome& outcome) {
+    const size_t title = find(lines, "Calcolo iterativo del coefficiente CD");
+    if (title == lines.size()) return "";
+    const size_t header = find(lines, "CD ", title);
+    size_t end = header + 1;
+    std::vector<std::string> printedCd;
+    while (end < lines.size() && lines[end] != " ") printedCd.push_back(numberAfter(lines[end++], ""));
+    std::string html = "<h2>3. Velocit\xC3\xA0 di caduta e coefficiente di resistenza</h2>\n";
+    html += "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono meno di 0.005;"
+            " ogni riga \xC3\xA8 un passo.</p>\n";
+    html += block(lines, header, end);
+    const size_t verdict = find(lines, "CONVERGENZA", end);
+    if (verdict < lines.size()) html += "<p class=\"esito\">" + text(lines[verdict]) + "</p>\n";
+    return html + dragPlot(outcome, printedCd);
+}
+
+// One dimension line: from (x1, y1) to (x2, y2), with its text beside it.
+std::string dimension(double x1, double y1, double x2, double y2, const std::string& label, bool vertical) {
+    auto line = [](double a, double b, double c, double d) {
+        return "<line x1=\"" + coordinate(a) + "\" y1=\"" + coordinate(b) + "\" x2=\"" + coordinate(c) + "\" y2=\"" +
+               coordinate(d) + "\" class=\"quota\"/>\n";
+    };
+    std::string svg = line(x1, y1, x2, y2);
+    for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}})  // the ticks at its ends
+        svg += vertical ? line(x - 4, y, x + 4, y) : line(x, y - 4, x, y + 4);
+    if (vertical)
+        svg += "<text x=\"" + coordinate(x1 - 6) + "\" y=\"" + coordinate((y1 + y2) / 2 + 4) + "\" class=\"a-destra\">" +
+               label + "</text>\n";
+    else
+        svg += "<text x=\"" + coordinate((x1 + x2) / 2) + "\" y=\"" + coordinate(y1 + 16) + "\" class=\"centro\">" +
+               label + "</text>\n";
+    return svg;
+}
+
+// The chamber to scale: the longitudinal section, with the design
+// particle's path from the surface at the inlet to the floor at L, and the
+// plan.
+std::string drawings(const Outcome& o, const std::string& width, const std::string& depth, const std::string& length,
+                     const std::string& total) {
+    const double B = o.B, H = o.H, L = o.L, Ltot = o.Ltot;
+    for (double v : {B, H, L, Ltot})
+        if (!(v > 0) || !std::isfinite(v)) return "";
+    const double left = 150, top = 20, room = 460;
+    std::string html = "<h2>5. Il dissabbiatore in scala</h2>\n<figure>\n";  // each drawing a figure
+    double s = std::min(room / Ltot, 200 / H);
+    double w = Ltot * s, h = H * s;
+    html += "<svg class=\"disegno\" viewBox=\"0 0 " + coordinate(left + w + 30) + " " + coordinate(top + h + 70) +
+            "\" role=\"img\" aria-label=\"Sezione longitudinale in scala\">\n";
+    html += "<rect id=\"sezione-acqua\" x=\"" + coordinate(left) + "\" y=\"" + coordinate(top) + "\" width=\"" +
+            coordinate(w) + "\" height=\"" + coordinate(h) + "\" class=\"acqua\"/>\n";
+    html += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top + h) + "\" x2=\"" + coordinate(left + w) +
+            "\" y2=\"" + coordinate(top + h) + "\" class=\"fondo\"/>\n";
+    html += "<line x1=\"" + coordinate(left + L * s) + "\" y1=\"" + coordinate(top) + "\" x2=\"" +
+            coordinate(left + L * s) + "\" y2=\"" + coordinate(top + h) + "\" class=\"limite\"/>\n";
+    html += "<line id=\"traiettoria\" x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top) + "\" x2=\"" +
+            coordinate(left + L * s) + "\" y2=\"" + coordinate(top + h) + "\" class=\"traiettoria\"/>\n";
+    html += dimension(left - 10, top, left - 10, top + h, "H = " + depth + " m", true);
+    html += dimension(left, top + h + 14, left + L * s, top + h + 14, "L = " + length + " m", false);
+    html += dimension(left, top + h + 44, left + w, top + h + 44, "Ltot = L + H = " + total + " m", false);
+    html += "</svg>\n<figcaption>Sezione longitudinale: la particella di progetto entra alla superficie e tocca il"
+            " fondo alla fine della lunghezza L (tratteggio); la lunghezza totale \xC3\xA8 Ltot = L + H.</figcaption>\n"
+            "</figure>\n<figure>\n";
+    s = std::min(room / Ltot, 200 / B);
+    w = Ltot * s, h = B * s;
+    html += "<svg class=\"disegno\" viewBox=\"0 0 " + coordinate(left + w + 30) + " " + coordinate(top + h + 40) +
+            "\" role=\"img\" aria-label=\"Pianta in scala\">\n";
+    html += "<rect id=\"pianta\" x=\"" + coordinate(left) + "\" y=\"" + coordinate(top) + "\" width=\"" +
+            coordinate(w) + "\" height=\"" + coordinate(h) + "\" class=\"acqua\"/>\n";
+    html += dimension(left - 10, top, left - 10, top + h, "B = " + width + " m", true);
+    html += dimension(left, top + h + 14, left + w, top + h + 14, "Ltot = " + total + " m", false);
+    html += "</svg>\n<figcaption>Pianta: larghezza B per la lunghezza totale Ltot.</figcaption>\n</figure>\n";
+    return html;
+}
+
+std::string resultsSection(const Lines& lines) {
+    const size_t velocities = find(lines, "W=");
+    const size_t times = find(lines, "T=", velocities);
+    const size_t shortened = find(lines, "Per L=");
+    const size_t total = find(lines, "La lunghezza totale del dissabbiatore");
+    auto at = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+    struct Row {
+        const char* name;
+        const char* what;
+        std::string value;
+        const char* unit;
+    } rows[] = {
+        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", numberAfter(at(velocities), "W="), "m/s"},
+        {"V", "velocit\xC3\xA0 di caduta della particella in moto", numberAfter(at(velocities), "V="), "m/s"},
+        {"L", "lunghezza della zona utile", numberAfter(at(shortened), "Per L="), "m"},
+        {"T", "tempo di caduta (H/V)", numberAfter(at(shortened), "> T="), "s"},
+        {"T'", "tempo di percorrenza", numberAfter(at(shortened), "T'="), "s"},
+        {"Ltot", "lunghezza totale (L + H)", numberAfter(at(total), "quindi"), "m"},
+    };
+    std::string html = "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
+                       "<th>Unit\xC3\xA0</th></tr>\n";
+    for (const Row& r : rows)
+        html += "<tr><td>" + escape(r.what) + "</td><td>" + text(r.name) + "</td><td class=\"numero\">" +
+                text(r.value) + "</td><td>" + text(r.unit) + "</td></tr>\n";
+    html += "</table>\n";
+    if (times < lines.size()) html += block(lines, velocities, times + 1);
+    html += block(lines, shortened, shortened + 1);
+    if (total < lines.size()) html += "<p class=\"esito\">" + text(lines[total]) + "</p>\n";
+    return html;
+}
+
+const char kStyle[] =
+    "body{font-family:\"DejaVu Serif\",Georgia,serif;max-width:46em;margin:1.5em auto;padding:0 1em;color:#111;"
+    "background:#fff;line-height:1.35}"
+    "h1{font-size:1.5em;margin-bottom:.2em}h2{font-size:1.15em;margin-top:1.4em;border-bottom:1px solid #999}"
+    "table{border-collapse:collapse;width:100%}th,td{border:1px solid #bbb;padding:.15em .4em;text-align:left;"
+    "vertical-align:top}td.numero{font-family:\"DejaVu Sans Mono\",monospace;white-space:pre}"
+    "tr.rifiutata td{background:#fbeaea}tr.accettata td{background:#eaf5ea}"
+    "pre,code{font-family:\"DejaVu Sans Mono\",Consolas,monospace;font-size:.8em}pre{white-space:pre;"
+    "overflow-x:auto;margin:.4em 0}.esito{font-weight:bold}figure{margin:0}svg{display:block;max-width:100%;"
+    "height:auto;margin:.5em 0}figcaption{font-size:.9em;margin-bottom:1em}"
+    ".acqua{fill:#cfe3f5;stroke:#245}.fondo{stroke:#642;stroke-width:3}.limite{stroke:#888;stroke-dasharray:4 3}"
+    ".traiettoria{stroke:#b00;stroke-width:2;stroke-dasharray:6 3}.quota{stroke:#000;stroke-width:1}"
+    ".asse{stroke:#000}.linea{fill:none;stroke:#245;stroke-width:1.5}circle{fill:#245}circle.ultimo{fill:#b00}"
+    "svg.grafico{width:26em}svg text{font-family:\"DejaVu Sans\",sans-serif;font-size:12px}.a-destra{text-anchor:end}"
+    ".centro{text-anchor:middle}.trascrizione pre{font-size:.7em}"
+    "@page{size:A4;margin:14mm}@media print{body{margin:0;max-width:none;font-size:10pt}"
+    "h2{break-after:avoid}figure,table,svg{break-inside:avoid}.trascrizione{break-before:page}}";
+
+}  // namespace
+
+std::string runDate(std::time_t when) {
+    char date[64] = "";
+    if (const std::tm* local = std::localtime(&when))
+        std::snprintf(date, sizeof date, "%02d/%02d/%04d, ore %02d:%02d", local->tm_mday, local->tm_mon + 1,
+                      local->tm_year + 1900, local->tm_hour, local->tm_min);
+    return date;
+}
+
+std::string relazione(const std::string& report, const Outcome& outcome, const char* program, const std::string& date) {
+    const Lines lines = splitLines(report);
+    std::vector<Answer> answers = answersOf(lines);
+    std::string width, depth;
+    for (const Answer& a : answers) {
+        if (a.prompt == &kWidthPrompt) width = text(a.given);
+        if (a.prompt == &kDepthPrompt) depth = text(a.given);
+    }
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Relazione di calcolo: verifica di un dissabbiatore longitudinale ideale</title>\n<style>";
+    html += kStyle;
+    html += "</style>\n</head>\n<body>\n<h1>Verifica di un dissabbiatore longitudinale ideale</h1>\n";
+    html += "<p>Relazione di calcolo con l&#39;impostazione elementare, prodotta da " + escape(program) +
+            ".<br>Verifica eseguita il <span id=\"data\">" + escape(date) + "</span>.</p>\n";
+    html += dataSection(answers);
+    const size_t section = find(lines, "Verifica della velocita' nella sezione");
+    size_t lastVerdict = section;
+    for (size_t i = section; i < lines.size(); i = find(lines, "Q/A=", i + 1)) lastVerdict = i;
+    html += "<h2>2. Verifica della sezione di riduzione</h2>\n<p>La velocit\xC3\xA0 nella sezione, Q/A, non deve"
+            " superare u: si cambiano B e H finch\xC3\xA9 la verifica \xC3\xA8 soddisfatta.</p>\n";
+    html += block(lines, section, lastVerdict + 1);
+    html += dragSection(lines, outcome);
+    if (!outcome.meaningless.empty()) {
+        html += "<h2>4. Risultati</h2>\n<p class=\"esito\">" + escape(outcome.meaningless) +
+                "</p>\n<p>Con questi dati il calcolo non descrive un dissabbiatore: la relazione non ne d\xC3\xA0"
+                " il disegno.</p>\n";
+    } else {
+        html += resultsSection(lines);
+        const size_t shortened = find(lines, "Per L="), total = find(lines, "La lunghezza totale del dissabbiatore");
+        html += drawings(outcome, width, depth, text(numberAfter(shortened < lines.size() ? lines[shortened] : "", "Per L=")),
+                         text(numberAfter(total < lines.size() ? lines[total] : "", "quindi")));
+    }
+    html += "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
+            " rapporto (-r), per gli atti.</p>\n";
+    html += block(lines, 0, lines.size());
+    html += "</section>\n</body>\n</html>\n";
+    return html;
+}
+
+}  // namespace check
