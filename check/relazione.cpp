@@ -274,7 +274,10 @@ std::string resultsSection(const Lines& lines) {
         html += "<tr><td>" + escape(r.what) + "</td><td>" + text(r.name) + "</td><td class=\"numero\">" +
                 text(r.value) + "</td><td>" + text(r.unit) + "</td></tr>\n";
     html += "</table>\n";
+    // The results screen as the program printed it, its legend aside.
     if (times < lines.size()) html += block(lines, velocities, times + 1);
+    const size_t first = find(lines, "Per la lunghezza della zona utile", times);
+    if (first + 1 < lines.size()) html += block(lines, first, first + 2);
     html += block(lines, shortened, shortened + 1);
     if (total < lines.size()) html += "<p class=\"esito\">" + text(lines[total]) + "</p>\n";
     return html;

@@ -338,7 +338,7 @@ TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
          "/dev/null",
          "",
          "dissabbiatore: " + folder / "manca/nuova.html" + ": " +
-             reason("No such file or directory", "The system cannot find the path specified.") + "\n"},
+             reason("No such file or directory", "Directory name invalid.") + "\n"},
         {{"--relazione"}, answers, "",
          "dissabbiatore: manca il file dopo --relazione (dissabbiatore --help per l'aiuto)\n"},
     };

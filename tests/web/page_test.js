@@ -705,6 +705,94 @@ async function colourSchemes(browser) {
   passed += 1;
 }
 
+// The relazione, opened from disk with every other request refused: it
+// asks for nothing, prints on at most four A4 pages, draws the chamber to
+// scale, and gives every number of the results screens with the
+// transcript's digits, outside the transcript it also holds.
+const relazioni = path.join(here, '..', 'relazione');
+async function relazioneDocument(browser) {
+  const name = 'relazione_document';
+  const file = path.join(relazioni, 'worked_example.html');
+  const page = await browser.newPage();
+  const requests = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (request.url() === `file://${file}`) return request.continue();
+    requests.push(request.url());
+    request.abort();
+  });
+  await page.goto(`file://${file}`);
+  const pdf = path.join(require('os').tmpdir(), `dissabbiatore-relazione-${process.pid}.pdf`);
+  await page.pdf({path: pdf, format: 'A4', preferCSSPageSize: true});
+  const info = require('child_process').execFileSync('pdfinfo', [pdf]).toString();
+  fs.unlinkSync(pdf);
+  const pages = Number(/Pages:\s+(\d+)/.exec(info)[1]);
+  console.log(`${name}: ${pages} A4 pages`);
+  if (pages > 4) return fail(name, `${pages} A4 pages`);
+  if (requests.length > 0) return fail(name, `requests: ${requests.join(' ')}`);
+  // Ltot over H: the results' digits, against the drawing.
+  const [width, height, text, scripts] = await page.evaluate(() => {
+    const water = document.getElementById('sezione-acqua');
+    const outside = document.body.cloneNode(true);
+    outside.querySelector('.trascrizione').remove();
+    return [Number(water.getAttribute('width')), Number(water.getAttribute('height')), outside.textContent,
+            document.querySelectorAll('script').length];
+  });
+  if (scripts !== 0) return fail(name, 'the relazione carries a script');
+  const transcript = fs.readFileSync(path.join(golden, 'worked_example.out'), 'latin1').split('\n');
+  const ltot = Number(/quindi\s+(\S+)/.exec(transcript.find((line) => line.includes('Ltot=L+H')))[1]);
+  const depth = 0.7;  // the accepted section's H
+  if (Math.abs(width / height - ltot / depth) > 0.01 * ltot / depth)
+    return fail(name, `the drawing is ${width} by ${height}, not Ltot/H = ${ltot / depth}`);
+  // Every number of the results screens, as the transcript prints it.
+  const from = transcript.findIndex((line) => line.startsWith('W='));
+  const numbers = transcript.slice(from).join(' ').match(/-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?/g);
+  const missing = numbers.filter((n) => !text.includes(n));
+  if (missing.length > 0) return fail(name, `numbers of the results missing: ${missing.join(' ')}`);
+  await page.close();
+  passed += 1;
+}
+
+// A relazione made from answers with markup in them holds no element the
+// program did not write, and shows the answers as the characters they are.
+async function relazioneMarkup(browser) {
+  const name = 'relazione_markup';
+  const shape = async (file) => {
+    const page = await browser.newPage();
+    await page.goto(`file://${path.join(relazioni, file)}`);
+    const found = await page.evaluate(() => ({
+      elements: [...new Set(Array.from(document.querySelectorAll('*'), (e) => e.tagName.toLowerCase()))].sort(),
+      attributes: [...new Set(Array.from(document.querySelectorAll('*'), (e) => e.getAttributeNames()).flat())].sort(),
+      text: document.body.textContent,
+    }));
+    await page.close();
+    return found;
+  };
+  const plain = await shape('worked_example.html'), marked = await shape('markup_in_answers.html');
+  const foreign = marked.elements.filter((e) => !plain.elements.includes(e));
+  if (foreign.length > 0) return fail(name, `elements the program did not write: ${foreign.join(' ')}`);
+  const attributes = marked.attributes.filter((a) => !plain.attributes.includes(a));
+  if (attributes.length > 0) return fail(name, `attributes the program did not write: ${attributes.join(' ')}`);
+  for (const shown of ['<script>alert(1)</script>', '><img src=x onerror=alert(1)>', 'èà'])
+    if (!marked.text.includes(shown)) return fail(name, `the answer '${shown}' is not shown as it is`);
+  passed += 1;
+}
+
+// The page's "Scarica la relazione": the native option's bytes for the same
+// dialogue, the date aside.
+async function relazioneFromThePage(browser) {
+  const name = 'relazione_from_the_page';
+  const page = await open(browser, 80, 25);
+  if (await typeToTheEnd(page) !== 0) return fail(name, 'the worked example did not end with 0');
+  const button = await page.$eval('#relazione', (b) => !b.hidden && b.textContent);
+  if (!button || !button.startsWith('Scarica la relazione')) return fail(name, `the button: ${button}`);
+  const bytes = Buffer.from(await page.evaluate(() => window.dissabbiatore.relazione()));
+  const masked = bytes.toString('utf8').replace(/<span id="data">[^<]*<\/span>/, '<span id="data">DATA</span>');
+  if (masked !== fs.readFileSync(path.join(relazioni, 'worked_example.html'), 'utf8'))
+    return fail(name, 'the relazione differs from the native one');
+  return finish(page, name);
+}
+
 // BROWSER=firefox runs the scenarios that need no Chromium of their own in
 // Firefox (FIREFOX: the browser, /usr/bin/firefox-esr by default), over
 // WebDriver BiDi.
@@ -748,6 +836,9 @@ const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'r
       served_over_http: () => servedOverHttp(browser),
       touch_row: () => touchRow(browser),
       colour_schemes: () => colourSchemes(browser),
+      relazione_document: () => relazioneDocument(browser),
+      relazione_markup: () => relazioneMarkup(browser),
+      relazione_from_the_page: () => relazioneFromThePage(browser),
     };
     for (const [name, run] of Object.entries(scenarios)) {
       if ((only && only !== name) || (firefox && !inFirefox.includes(name))) continue;

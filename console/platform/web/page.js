@@ -1,7 +1,8 @@
 // The page: a terminal widget fitted to the window, each run of the program
 // in a worker of its own (run.js) that the widget's keys and size reach,
-// and, at the end, the run kept on the page, with its report and transcript
-// as downloads, until the user asks for another. An answers file, opened or
+// and, at the end, the run kept on the page, with its report, its
+// relazione and its transcript as downloads, until the user asks for
+// another. An answers file, opened or
 // dropped on the page, runs as `dissabbiatore FILE > trascrizione.txt` does.
 'use strict';
 (function() {
@@ -76,6 +77,7 @@
   let answers = null;
   let transcript = [];
   let report = null;
+  let relazione = null;
   const encoder = new TextEncoder();
   const send = (text) => {
     if (state.running) worker.postMessage({keys: encoder.encode(text)});
@@ -195,8 +197,8 @@
     else if (state.running) ended.textContent = '';
   }
 
-  function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'text/plain'}));
+  function download(name, bytes, type = 'text/plain') {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
     const a = document.createElement('a');
     a.href = url;
     a.download = name;
@@ -235,10 +237,11 @@
   const statusText = (status) => (status > 128 ? `Verifica interrotta (stato ${status}).`
                                                : `Verifica conclusa (stato ${status}).`) +
                                  ' Tab porta ai pulsanti; «Ricomincia» avvia una nuova verifica.';
-  function finished(status, kept) {
+  function finished(status, kept, calculation) {
     state.running = false;
     state.status = status;
     report = kept;
+    relazione = calculation;
     worker.terminate();
     busy(false);
     // Where a shell would show its prompt: below all that the run wrote,
@@ -254,10 +257,12 @@
     });
     ended.textContent = statusText(status);
     element('report').hidden = report === null;
+    element('relazione').hidden = relazione === null;
     element('transcript').hidden = answers === null;
     element('again').hidden = false;
   }
   element('report').addEventListener('click', () => download('rapporto.txt', report));
+  element('relazione').addEventListener('click', () => download('relazione.html', relazione, 'text/html'));
   element('transcript').addEventListener('click', () => download('trascrizione.txt', joined(transcript)));
   element('again').addEventListener('click', () => start(null));
 
@@ -272,12 +277,12 @@
     state.run += 1;
     answers = file;
     transcript = [];
-    report = null;
+    report = relazione = null;
     ended.textContent = '';
-    for (const id of ['again', 'report', 'transcript']) element(id).hidden = true;
+    for (const id of ['again', 'report', 'relazione', 'transcript']) element(id).hidden = true;
     term.reset();
     term.focus();
-    const args = ['-r', 'rapporto.txt'];
+    const args = ['-r', 'rapporto.txt', '--relazione', 'relazione.html'];
     if (file !== null) args.push('risposte.txt');
     const run = state.run;
     worker = new Worker(programSource);
@@ -285,13 +290,13 @@
       if (run !== state.run) return;
       if (data.out) for (const [kind, bytes] of data.out) shown[kind](bytes);
       if (data.busy !== undefined) busy(data.busy);
-      if (data.exit !== undefined) finished(data.exit, data.report);
+      if (data.exit !== undefined) finished(data.exit, data.report, data.relazione);
     };
     worker.onerror = (event) => {
       event.preventDefault();
       if (run !== state.run || !state.running) return;
       term.write(`\r\n[la pagina non ha potuto eseguire il programma: ${event.message}]\r\n`);
-      finished(70, null);
+      finished(70, null, null);
     };
     worker.postMessage({start: {args, answers: file, columns: term.cols, rows: term.rows}});
     busy(true);
@@ -332,6 +337,7 @@
   window.dissabbiatore = {
     term, state, fit,
     report: () => report && Array.from(report),
+    relazione: () => relazione && Array.from(relazione),
     transcript: () => Array.from(joined(transcript)),
   };
   start(null);

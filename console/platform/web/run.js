@@ -10,7 +10,8 @@
 //                  terminal), 'file' (standard output where it is no
 //                  terminal), 'error' (standard error)
 //                  {busy: bool}   false while the program waits for the page
-//                  {exit: status, report}   report: rapporto.txt's bytes, or null
+//                  {exit: status, report, relazione}   rapporto.txt's and
+//                  relazione.html's bytes, or null
 'use strict';
 (function() {
   // What the page sent and the program has not taken yet, in the pieces it
@@ -133,13 +134,14 @@
       printErr: (text) => out.add('error', encoder.encode(text + '\n')),
       onExit: (status) => {
         out.send();
-        let report = null;
-        try {
-          if (instance.FS.analyzePath('rapporto.txt').exists) report = instance.FS.readFile('rapporto.txt');
-        } catch (error) {
-          report = null;
-        }
-        self.postMessage({exit: status, report});
+        const kept = (name) => {
+          try {
+            return instance.FS.analyzePath(name).exists ? instance.FS.readFile(name) : null;
+          } catch (error) {
+            return null;
+          }
+        };
+        self.postMessage({exit: status, report: kept('rapporto.txt'), relazione: kept('relazione.html')});
       },
     };
     createDissabbiatore(instance);
