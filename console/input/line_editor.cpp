@@ -1,5 +1,7 @@
 #include "console/input/line_editor.h"
 
+#include "console/input/line_model.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -13,22 +15,6 @@
 namespace console {
 
 namespace {
-
-// Key codes the editor acts on.
-enum EditorKey : int {
-    kBackspace = 8,
-    kTab = 9,
-    kLineFeed = 10,
-    kEnter = 13,
-    kEscape = 27,
-    kHome = 71 * 256 + 255,
-    kUp = 72 * 256 + 255,
-    kLeft = 75 * 256 + 255,
-    kRight = 77 * 256 + 255,
-    kEnd = 79 * 256 + 255,
-    kDown = 80 * 256 + 255,
-    kDelete = 83 * 256 + 255,
-};
 
 struct CellPosition {
     int row;
@@ -61,16 +47,15 @@ private:
     void waitForKey();
     void followResize(int oldWidth);
     void writeBlanks(int64_t count);
-    void handleKey(int code);
-    void insert(const char* bytes, size_t count);
-    void remove(size_t at, size_t count);
+    void paint(const LineChange& change);
+    void paintInsert(size_t at, size_t count);
+    void paintRemove(size_t at, size_t count);
     void moveCursorBy(int64_t delta);
     void readCursor();
 
-    std::string line;
-    size_t idx = 0;
+    LineModel model;  // the line, the cursor's index in it and the width
     int column = 0, row = 0;
-    int width = 80, height = 25;
+    int height = 25;
 };
 
 void LineEditor::readCursor() {
@@ -87,9 +72,9 @@ void LineEditor::waitForKey() {
         bool available = keyAvailable();
         readView();
         ViewExtent size = viewSize();
-        if (size.columns != width || size.rows != height) {
-            int oldWidth = width;
-            width = size.columns;
+        if (size.columns != model.width || size.rows != height) {
+            int oldWidth = model.width;
+            model.width = size.columns;
             height = size.rows;
             followResize(oldWidth);
             keepCursor(1);
@@ -106,7 +91,7 @@ void LineEditor::waitForKey() {
 // is left of its old layout; a line that began beyond the new right edge
 // begins on the next row.
 void LineEditor::followResize(int oldWidth) {
-    const int64_t len = int64_t(line.size()), at = int64_t(idx);
+    const int64_t len = int64_t(model.text.size()), at = int64_t(model.index);
     CellPosition start = offsetPosition(row, column, -at, oldWidth);
     CellPosition end = offsetPosition(row, column, len - at, oldWidth);
     const int rowBefore = row;
@@ -120,19 +105,19 @@ void LineEditor::followResize(int oldWidth) {
         row = 1;
         column = 1;
     }
-    if (column > width) {  // the next row, scrolling at the bottom
-        column = width;
+    if (column > model.width) {  // the next row, scrolling at the bottom
+        column = model.width;
         moveCursorBy(1);
         int rowsScrolled = row - std::min(row, height);
         readCursor();
         lastRow -= rowsScrolled;
     }
     moveCursorTo(row, column, -1);
-    writeBlanks(int64_t(lastRow - row) * width + (width - column + 1));
+    writeBlanks(int64_t(lastRow - row) * model.width + (model.width - column + 1));
     moveCursorTo(row, column, -1);
-    writeConsole(line.data(), line.size(), 0);
+    writeConsole(model.text.data(), model.text.size(), 0);
     if (len > 0) {
-        CellPosition last = offsetPosition(row, column, len - 1, width);
+        CellPosition last = offsetPosition(row, column, len - 1, model.width);
         row -= std::max(0, last.row - height);
     }
     moveCursorBy(at);
@@ -149,7 +134,7 @@ void LineEditor::writeBlanks(int64_t count) {
 
 std::string LineEditor::run() {
     ViewExtent size = viewSize();
-    width = size.columns;
+    model.width = size.columns;
     height = size.rows;
     bool wasVisible = (keepCursor(-1).position & kCursorWasVisible) != 0;
     keepCursor(1);
@@ -157,99 +142,43 @@ std::string LineEditor::run() {
         readCursor();
         waitForKey();
         readCursor();
-        std::string text = readKeyText();
-        if (text.empty()) continue;
-        int code = text.size() == 2 ? uint8_t(text[1]) * 256 + 255 : uint8_t(text[0]);
-        handleKey(code);
+        Key key;
+        if (!keyFromText(readKeyText(), key)) continue;
+        paint(applyKey(model, key));
         keepCursor(1);
-        if (code == kEnter || code == kLineFeed) break;
+        if (key == Key::Enter || key == Key::LineFeed) break;
     }
     readCursor();
-    moveCursorBy(int64_t(line.size() - idx));
+    moveCursorBy(int64_t(model.text.size() - model.index));
     keepCursor(wasVisible ? 1 : 0);
-    return std::move(line);
+    return std::move(model.text);
 }
 
-void LineEditor::handleKey(int code) {
-    size_t len = line.size();
-    switch (code) {
-    case kBackspace:
-        if (idx > 0) {
-            moveCursorBy(-1);
-            --idx;
-            remove(idx, 1);
-        }
+// Puts what a key changed on the screen.
+void LineEditor::paint(const LineChange& change) {
+    switch (change.kind) {
+    case LineChange::Kind::None: break;
+    case LineChange::Kind::Move: moveCursorBy(change.move); break;
+    case LineChange::Kind::Insert: paintInsert(change.at, change.count); break;
+    case LineChange::Kind::Remove:
+        if (change.movesFirst) moveCursorBy(change.move);
+        paintRemove(change.at, change.count);
         break;
-    case kTab: {
-        static const char blanks[] = "        ";
-        insert(blanks, 8 - idx % 8);
-        break;
-    }
-    case kEnter:
-    case kLineFeed: break;
-    case kEscape:
-        moveCursorBy(-int64_t(idx));
-        if (len > 0) remove(0, len);
-        idx = 0;
-        break;
-    case kHome:
-        moveCursorBy(-int64_t(idx));
-        idx = 0;
-        break;
-    case kUp:
-        if (idx >= size_t(width)) {
-            moveCursorBy(-width);
-            idx -= size_t(width);
-        }
-        break;
-    case kLeft:
-        if (idx > 0) {
-            moveCursorBy(-1);
-            --idx;
-        }
-        break;
-    case kRight:
-        if (idx < len) {
-            moveCursorBy(1);
-            ++idx;
-        }
-        break;
-    case kEnd:
-        moveCursorBy(int64_t(len - idx));
-        idx = len;
-        break;
-    case kDown:
-        if (idx + size_t(width) <= len) {
-            moveCursorBy(width);
-            idx += size_t(width);
-        }
-        break;
-    case kDelete:
-        if (idx == len)
-            beep();
-        else
-            remove(idx, 1);
-        break;
-    default:
-        if (code >= 32 && code <= 255) {
-            char c = char(code);
-            insert(&c, 1);
-        }
-        break;
+    case LineChange::Kind::Beep: beep(); break;
     }
 }
 
-// Inserts at idx and rewrites the line from there on.
-void LineEditor::insert(const char* bytes, size_t count) {
+// `count` bytes were put in at `at`, where the cursor stands: the line is
+// written again from there on.
+void LineEditor::paintInsert(size_t at, size_t count) {
     keepCursor(0);
     int savedColumn = column, savedRow = row;
-    size_t len = line.size();
-    line.insert(idx, bytes, count);
-    size_t newLen = line.size();
+    const std::string& line = model.text;
+    const size_t newLen = line.size(), len = newLen - count, idx = at;
     writeConsole(line.data() + idx, newLen - idx, 0);
     readCursor();
     bool appending = idx == len;
-    CellPosition end = offsetPosition(savedRow, savedColumn, int64_t(newLen - idx), width);
+    CellPosition end = offsetPosition(savedRow, savedColumn, int64_t(newLen - idx), model.width);
     bool viewScrolled = end.row > height + 1 || (end.row == height + 1 && end.column > 1);
     if (!appending && viewScrolled) {
         moveCursorBy(-int64_t(len - idx));
@@ -258,25 +187,24 @@ void LineEditor::insert(const char* bytes, size_t count) {
         row = savedRow;
         moveCursorBy(int64_t(count));
     }
-    idx += count;
 }
 
-// Removes `count` bytes at `at`, where the cursor stands, and blanks the
-// cells that the line no longer covers.
-void LineEditor::remove(size_t at, size_t count) {
+// `count` bytes at `at`, where the cursor stands, were taken out: the rest
+// of the line is written again and the cells it no longer covers blanked.
+void LineEditor::paintRemove(size_t at, size_t count) {
     keepCursor(0);
-    line.erase(at, count);
+    const std::string& line = model.text;
     writeConsole(line.data() + at, line.size() - at, 0);
     writeBlanks(int64_t(count));
     moveCursorTo(row, column, -1);
 }
 
 void LineEditor::moveCursorBy(int64_t delta) {
-    CellPosition target = offsetPosition(row, column, delta, width);
+    CellPosition target = offsetPosition(row, column, delta, model.width);
     row = target.row;
     column = target.column;
     if (row == height + 1 && column == 1) {
-        moveCursorTo(height, width, -1);
+        moveCursorTo(height, model.width, -1);
         writeConsole("\r\n", 2, 0);
     } else {
         moveCursorTo(row, column, -1);

@@ -2,11 +2,10 @@
 // thread that delivers console control notifications.
 #pragma once
 
-#include <cstdint>
+#include "console/keys/key.h"
 
 namespace console {
 
-using KeyCode = int32_t;
 
 inline constexpr int kRingSlots = 512;  // holds at most 511 codes
 

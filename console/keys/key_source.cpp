@@ -200,7 +200,7 @@ bool consoleCtrlHandler(uint32_t ctrlType) {
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:
-    case platform::kCtrlShutdown: pushKey(kAltF4); return true;
+    case platform::kCtrlShutdown: pushKey(codeOf(Key::AltF4)); return true;
     default: return false;
     }
 }

@@ -9,9 +9,6 @@
 
 namespace console {
 
-// The code of extended byte b.
-constexpr KeyCode extendedKey(int b) { return b * 256 + 255; }
-inline constexpr KeyCode kAltF4 = extendedKey(107);  // queued for close, log-off, shut-down
 
 // Takes in the pending console input, then tells whether a code waits.
 bool keyAvailable();

@@ -16,8 +16,6 @@ using Codes = std::vector<KeyCode>;
 
 namespace {
 
-constexpr KeyCode ext(int b) { return b * 256 + 255; }
-
 // Feeds each chunk at 1 ms apart, then lets every timeout pass.
 Codes codesOf(const std::vector<std::string>& chunks, bool utf8 = true) {
     KeyDecoder decoder(utf8);
@@ -42,31 +40,40 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
         Codes codes;
     } cases[] = {
         // xterm and its kin
-        {"Up, Down, Right, Left", "\x1b[A\x1b[B\x1b[C\x1b[D", {18687, 20735, 19967, 19455}},
-        {"application cursor keys", "\x1bOA\x1bOD", {18687, 19455}},
-        {"Home, End", "\x1b[H\x1b[F\x1bOH\x1bOF", {18431, 20479, 18431, 20479}},
-        {"Delete, Insert, Page Up, Page Down", "\x1b[3~\x1b[2~\x1b[5~\x1b[6~", {21503, ext(82), ext(73), ext(81)}},
-        {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {15359, ext(60), ext(61), ext(62)}},
+        {"Up, Down, Right, Left",
+         "\x1b[A\x1b[B\x1b[C\x1b[D",
+         {codeOf(Key::Up), codeOf(Key::Down), codeOf(Key::Right), codeOf(Key::Left)}},
+        {"application cursor keys", "\x1bOA\x1bOD", {codeOf(Key::Up), codeOf(Key::Left)}},
+        {"Home, End",
+         "\x1b[H\x1b[F\x1bOH\x1bOF",
+         {codeOf(Key::Home), codeOf(Key::End), codeOf(Key::Home), codeOf(Key::End)}},
+        {"Delete, Insert, Page Up, Page Down",
+         "\x1b[3~\x1b[2~\x1b[5~\x1b[6~",
+         {codeOf(Key::Delete), extendedKey(82), extendedKey(73), extendedKey(81)}},
+        {"F1..F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {extendedKey(59), extendedKey(60), extendedKey(61), extendedKey(62)}},
         {"F5..F12",
          "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
-         {ext(63), ext(64), ext(65), ext(66), ext(67), ext(68), ext(133), ext(134)}},
-        {"Shift+F1", "\x1b[1;2P", {21759}},
-        {"Ctrl+F1, Alt+F1", "\x1b[1;5P\x1b[1;3P", {24319, 26879}},
-        {"Alt+F12", "\x1b[24;3~", {36095}},
-        {"Ctrl+Up, Alt+Up, Shift+Up", "\x1b[1;5A\x1b[1;3A\x1b[1;2A", {36351, 39167, 18687}},
-        {"Ctrl+Delete", "\x1b[3;5~", {ext(147)}},
-        {"Ctrl+Alt+Up uses Alt", "\x1b[1;7A", {39167}},
-        {"old xterm Shift+F1", "\x1bO2P", {21759}},
-        {"Shift+Tab", "\x1b[Z", {4095}},
+         {extendedKey(63), extendedKey(64), extendedKey(65), extendedKey(66), extendedKey(67), extendedKey(68),
+          extendedKey(133), extendedKey(134)}},
+        {"Shift+F1", "\x1b[1;2P", {extendedKey(84)}},
+        {"Ctrl+F1, Alt+F1", "\x1b[1;5P\x1b[1;3P", {extendedKey(94), extendedKey(104)}},
+        {"Alt+F12", "\x1b[24;3~", {extendedKey(140)}},
+        {"Ctrl+Up, Alt+Up, Shift+Up",
+         "\x1b[1;5A\x1b[1;3A\x1b[1;2A",
+         {extendedKey(141), extendedKey(152), codeOf(Key::Up)}},
+        {"Ctrl+Delete", "\x1b[3;5~", {extendedKey(147)}},
+        {"Ctrl+Alt+Up uses Alt", "\x1b[1;7A", {extendedKey(152)}},
+        {"old xterm Shift+F1", "\x1bO2P", {extendedKey(84)}},
+        {"Shift+Tab", "\x1b[Z", {extendedKey(15)}},
         // VT220, tmux, screen
-        {"Home 1~, End 4~", "\x1b[1~\x1b[4~", {18431, 20479}},
+        {"Home 1~, End 4~", "\x1b[1~\x1b[4~", {codeOf(Key::Home), codeOf(Key::End)}},
         // rxvt
-        {"Home 7~, End 8~", "\x1b[7~\x1b[8~", {18431, 20479}},
-        {"rxvt Shift+Up, Ctrl+Up", "\x1b[a\x1bOa", {18687, 36351}},
-        {"rxvt Ctrl+Home, Shift+Delete", "\x1b[7^\x1b[3$", {ext(119), 21503}},
-        {"rxvt F1 11~", "\x1b[11~", {15359}},
+        {"Home 7~, End 8~", "\x1b[7~\x1b[8~", {codeOf(Key::Home), codeOf(Key::End)}},
+        {"rxvt Shift+Up, Ctrl+Up", "\x1b[a\x1bOa", {codeOf(Key::Up), extendedKey(141)}},
+        {"rxvt Ctrl+Home, Shift+Delete", "\x1b[7^\x1b[3$", {extendedKey(119), codeOf(Key::Delete)}},
+        {"rxvt F1 11~", "\x1b[11~", {extendedKey(59)}},
         // Linux console
-        {"F1..F5", "\x1b[[A\x1b[[B\x1b[[E", {15359, ext(60), ext(63)}},
+        {"F1..F5", "\x1b[[A\x1b[[B\x1b[[E", {extendedKey(59), extendedKey(60), extendedKey(63)}},
         // plain bytes
         {"Enter as CR, LF", "\r\n", {13, 10}},
         {"Backspace as DEL and BS", "\x7f\b", {8, 8}},
@@ -77,22 +84,22 @@ TEST_F(KeyDecoderTest, SequencesOfEachTerminalFamily) {
         // Ctrl with keypad digits: the chords of the console's Ctrl table
         // (Ctrl+End, Ctrl+Insert, Ctrl+Page Up), which the editor ignores;
         // never the digits.
-        {"Ctrl with keypad digits", "\x1bO5q\x1bO5p\x1bO5y", {ext(117), ext(146), ext(132)}},
+        {"Ctrl with keypad digits", "\x1bO5q\x1bO5p\x1bO5y", {extendedKey(117), extendedKey(146), extendedKey(132)}},
         // Alt as an ESC prefix
         {"Alt+a, Alt+A",
          "\x1b"
          "a\x1b"
          "A",
-         {7935, 7935}},
-        {"Alt+Backspace", "\x1b\x7f", {57599}},
-        {"Alt+Tab", "\x1b\t", {4095}},
+         {extendedKey(30), extendedKey(30)}},
+        {"Alt+Backspace", "\x1b\x7f", {extendedKey(224)}},
+        {"Alt+Tab", "\x1b\t", {extendedKey(15)}},
         {"Alt+Esc", "\x1b\x1b", {511}},
-        {"Alt+Up as ESC CSI A", "\x1b\x1b[A", {39167}},
-        {"Alt+keypad Enter", "\x1b\x1bOM", {42751}},
+        {"Alt+Up as ESC CSI A", "\x1b\x1b[A", {extendedKey(152)}},
+        {"Alt+keypad Enter", "\x1b\x1bOM", {extendedKey(166)}},
         {"Alt+digit",
          "\x1b"
          "1",
-         {ext(120)}},
+         {extendedKey(120)}},
         // text
         {"ASCII text", "1.5e3", {'1', '.', '5', 'e', '3'}},
         {"UTF-8 to the code page", "\xc3\xa8\xc3\xa0\xc3\xb9", {0x8A, 0x85, 0x97}},
@@ -116,7 +123,7 @@ TEST_F(KeyDecoderTest, ASequenceSplitAcrossReadsWaitsForItsRest) {
     const std::vector<std::vector<std::string>> splits = {
         {"\x1b", "[", "1", ";", "5", "A"}, {"\x1b[1;", "5A"}, {"\x1b", "OP"}, {"\xc3", "\xa8"}, {"\x1b", "\x1b", "[A"},
     };
-    const Codes expected[] = {{36351}, {36351}, {15359}, {0x8A}, {39167}};
+    const Codes expected[] = {{extendedKey(141)}, {extendedKey(141)}, {extendedKey(59)}, {0x8A}, {extendedKey(152)}};
     for (size_t i = 0; i < splits.size(); ++i) EXPECT_EQ(codesOf(splits[i]), expected[i]) << i;
 }
 
@@ -135,10 +142,10 @@ TEST_F(KeyDecoderTest, ALoneEscapeIsEscAfterItsTimeout) {
 }
 
 TEST_F(KeyDecoderTest, IncompleteSequencesAfterTheirTimeout) {
-    EXPECT_EQ(codesOf({"\x1b["}), (Codes{ext(26)})) << "Alt+[";
-    EXPECT_EQ(codesOf({"\x1bO"}), (Codes{ext(24)})) << "Alt+O";
+    EXPECT_EQ(codesOf({"\x1b["}), (Codes{extendedKey(26)})) << "Alt+[";
+    EXPECT_EQ(codesOf({"\x1bO"}), (Codes{extendedKey(24)})) << "Alt+O";
     EXPECT_EQ(codesOf({"\x1b[1;5"}), Codes{}) << "dropped";
-    EXPECT_EQ(codesOf({"\x1b", "x"}), (Codes{ext(45)})) << "ESC then x within the timeout is Alt+x";
+    EXPECT_EQ(codesOf({"\x1b", "x"}), (Codes{extendedKey(45)})) << "ESC then x within the timeout is Alt+x";
 }
 
 TEST_F(KeyDecoderTest, AltWithKeypadDigits) {
@@ -238,6 +245,7 @@ TEST(KeyDecoderReplies, AreTakenOutOfTheInput) {
 // A sequence whose body is as long as any key's may be is still a key; one
 // byte more, and it is thrown away whole.
 TEST_F(KeyDecoderTest, TheLongestSequenceAccepted) {
-    EXPECT_EQ(codesOf({"\x1b[" + std::string(31, '0') + "1~"}), (Codes{18431})) << "Home, with a body of 32 bytes";
+    EXPECT_EQ(codesOf({"\x1b[" + std::string(31, '0') + "1~"}), (Codes{codeOf(Key::Home)}))
+        << "Home, with a body of 32 bytes";
     EXPECT_EQ(codesOf({"\x1b[" + std::string(32, '0') + "1~a"}), (Codes{'a'})) << "a body of 33 bytes: nothing";
 }

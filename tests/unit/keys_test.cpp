@@ -176,7 +176,7 @@ TEST_F(KeySourceTest, ControlNotifications) {
     for (uint32_t type : {platform::kCtrlClose, platform::kCtrlLogoff, platform::kCtrlShutdown})
         EXPECT_TRUE(con.ctrlHandler()(type));
     for (uint32_t type : {platform::kCtrlC, platform::kCtrlBreak}) EXPECT_FALSE(con.ctrlHandler()(type));
-    EXPECT_EQ(drain(), (std::vector<KeyCode>{kAltF4, kAltF4, kAltF4}));
+    EXPECT_EQ(drain(), (std::vector<KeyCode>{codeOf(Key::AltF4), codeOf(Key::AltF4), codeOf(Key::AltF4)}));
 }
 
 TEST_F(KeySourceTest, RedirectedInputHasNoKeys) {
@@ -291,5 +291,6 @@ TEST_F(KeySourceTest, RecordsAsTheWindowsConsoleSendsThem) {
         if (r.vk == 0x24 && r.down) con.queueRecord(other);
     }
     EXPECT_TRUE(keyAvailable());
-    EXPECT_EQ(drain(), (std::vector<KeyCode>{'A', 18431, 18431, '7', 21503, 27, 13, 65, 8}));
+    EXPECT_EQ(drain(), (std::vector<KeyCode>{'A', codeOf(Key::Home), codeOf(Key::Home), '7', codeOf(Key::Delete),
+                                             codeOf(Key::Escape), codeOf(Key::Enter), 65, codeOf(Key::Backspace)}));
 }
