@@ -1,7 +1,9 @@
 # Writes CHANGELOG.md in the format of a Debian changelog:
 #   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog [-DMAINTAINER=...] -P debian_changelog.cmake
-# Each "## X.Y.Z (YYYY-MM-DD)" becomes an entry; each "- " item, with the
-# lines that continue it, one "  * " item wrapped at 78 columns.
+# Each "## X.Y.Z (YYYY-MM-DD)" becomes an entry, at noon, or for several
+# versions of one day an hour apart, the newest last (Debian wants each
+# entry later than the one before); each "- " item, with the lines that
+# continue it, one "  * " item wrapped at 78 columns.
 if(NOT MAINTAINER)
   set(MAINTAINER "The dissabbiatore authors <dissabbiatore@example.org>")
 endif()
@@ -58,6 +60,15 @@ file(READ ${INPUT} content)
 string(ASCII 1 semicolon)
 string(REPLACE ";" "${semicolon}" content "${content}")
 string(REPLACE "\n" ";" lines "${content}")
+# How many versions each day has.
+foreach(text IN LISTS lines)
+  if(text MATCHES "^## [0-9.]+ \\(([0-9-]+)\\)$")
+    if(NOT DEFINED versions_on_${CMAKE_MATCH_1})
+      set(versions_on_${CMAKE_MATCH_1} 0)
+    endif()
+    math(EXPR versions_on_${CMAKE_MATCH_1} "${versions_on_${CMAKE_MATCH_1}} + 1")
+  endif()
+endforeach()
 foreach(text IN LISTS lines)
   if(text MATCHES "^## ([0-9]+\\.[0-9]+\\.[0-9]+) \\(([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])\\)$")
     set(version ${CMAKE_MATCH_1})
@@ -71,7 +82,10 @@ foreach(text IN LISTS lines)
     math(EXPR index "${month} - 1")
     list(GET months ${index} month_name)
     string(APPEND out "dissabbiatore (${version}) unstable; urgency=medium\n\n")
-    set(trailer " -- ${MAINTAINER}  ${name}, ${day_digits} ${month_name} ${year} 12:00:00 +0000")
+    set(date ${year}-${month_digits}-${day_digits})
+    math(EXPR hour "11 + ${versions_on_${date}}")
+    math(EXPR versions_on_${date} "${versions_on_${date}} - 1")
+    set(trailer " -- ${MAINTAINER}  ${name}, ${day_digits} ${month_name} ${year} ${hour}:00:00 +0000")
   elseif(text MATCHES "^- (.*)$")
     set(first_line "${CMAKE_MATCH_1}")  # before flush_item's own matches
     flush_item()

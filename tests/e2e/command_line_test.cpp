@@ -3,9 +3,9 @@
 // hold; and --help at a terminal, which it leaves untouched.
 //   command_line_test PROGRAM GOLDEN_FOLDER
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
-#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,12 +25,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_main.h"
+
 namespace {
 
-std::string program, golden;
+using support::program;
+const std::string& golden = support::given;  // the golden transcripts' folder
 // The Windows program under Wine (COMMAND_LINE_PLATFORM=wine): the system's
 // reasons are Windows's, and what only POSIX systems do is not asked.
-bool wine = false;
+const bool wine = [] {
+    const char* platform = std::getenv("COMMAND_LINE_PLATFORM");
+    return platform != nullptr && std::string(platform) == "wine";
+}();
 
 // The system's reason for a failure, as each platform words it.
 std::string reason(const char* posix, const char* windows) { return wine ? windows : posix; }
@@ -50,12 +56,12 @@ std::string fileText(const std::string& path) {
 
 // How a run is set up beyond its arguments and input.
 struct Setting {
-    std::string output;            // the file of standard output; "" for a file of the test's, "-" for closed
-    const char* locale = nullptr;  // LC_ALL, when given
-    uid_t user = 0;                // run as this user (when the test is root), or as the test's
-    std::string errorFile = {};    // the file of standard error; "" for one of the test's
-    bool stdoutClosedPipe = false; // standard output a pipe whose reader has gone
-    long fileSizeLimit = -1;       // RLIMIT_FSIZE, in bytes, when given
+    std::string output;             // the file of standard output; "" for a file of the test's, "-" for closed
+    const char* locale = nullptr;   // LC_ALL, when given
+    uid_t user = 0;                 // run as this user (when the test is root), or as the test's
+    std::string errorFile = {};     // the file of standard error; "" for one of the test's
+    bool stdoutClosedPipe = false;  // standard output a pipe whose reader has gone
+    long fileSizeLimit = -1;        // RLIMIT_FSIZE, in bytes, when given
 };
 
 // Runs the program with `arguments`, standard input from `input`.
@@ -81,8 +87,8 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
             struct rlimit limit = {rlim_t(setting.fileSizeLimit), rlim_t(setting.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        if (setting.user != 0 && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 ||
-                                                    setuid(setting.user) != 0))
+        if (setting.user != 0 && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 || setuid(setting.user) != 0))
             _exit(126);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -198,10 +204,9 @@ TEST(CommandLine, OptionsFilesAndErrors) {
         }
         if (c.output == "HELP") {
             EXPECT_EQ(o.output.rfind("Uso: dissabbiatore [OPZIONI] [RISPOSTE]\n", 0), 0u) << name;
-            for (const char* mention : {"--help", "--version", "--rapporto=FILE", "-rFILE", "-hV", "--vers",
-                                        "  --  ", "README.md", "esempio-risposte.txt", "Stato di uscita",
-                                        "senza significato fisico", "un secondo rapporto", "non leggibile",
-                                        "128+n"})
+            for (const char* mention : {"--help", "--version", "--rapporto=FILE", "-rFILE", "-hV", "--vers", "  --  ",
+                                        "README.md", "esempio-risposte.txt", "Stato di uscita",
+                                        "senza significato fisico", "un secondo rapporto", "non leggibile", "128+n"})
                 EXPECT_NE(o.output.find(mention), std::string::npos) << name << " mentions " << mention;
         } else if (c.output == "VERSION") {
             EXPECT_EQ(o.output.rfind("dissabbiatore ", 0), 0u) << name;
@@ -294,7 +299,8 @@ TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
 // be the report; each refusal is one line and status 2, before anything runs.
 TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
     Folder folder;
-    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt", out = folder / "verifica.txt";
+    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt",
+                      out = folder / "verifica.txt";
     const std::string alias = folder / "anche.txt";
     const std::string worked = fileText(golden + "/worked_example.in");
     writeFile(answers, worked);
@@ -312,7 +318,9 @@ TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
          "/dev/null",
          "",
          "dissabbiatore: " + answers + ": la relazione non puo' essere il file delle risposte\n"},
-        {{"--relazione=" + answers}, answers, "",
+        {{"--relazione=" + answers},
+         answers,
+         "",
          "dissabbiatore: " + answers + ": la relazione non puo' essere lo standard input\n"},
         {{"--relazione", out, answers},
          "/dev/null",
@@ -339,12 +347,15 @@ TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
          "",
          "dissabbiatore: " + folder / "manca/nuova.html" + ": " +
              reason("No such file or directory", "Directory name invalid.") + "\n"},
-        {{"--relazione"}, answers, "",
+        {{"--relazione"},
+         answers,
+         "",
          "dissabbiatore: manca il file dopo --relazione (dissabbiatore --help per l'aiuto)\n"},
     };
     for (const auto& c : cases) {
         // Wine gives no identity of a standard stream that was a file.
-        if (wine && (c.input != "/dev/null" || !c.output.empty()) && c.errors.find("manca il file") == std::string::npos)
+        if (wine && (c.input != "/dev/null" || !c.output.empty()) &&
+            c.errors.find("manca il file") == std::string::npos)
             continue;
         Outcome o = run(c.arguments, c.input, Setting{c.output});
         EXPECT_EQ(o.status, 2) << c.errors;
@@ -763,8 +774,7 @@ TEST(CommandLine, RedirectedInputLeavesTheTerminalAlone) {
 // terminal: standard input a terminal of 80 x 25 that it has only opened,
 // standard output that terminal too or the file `output`, standard error
 // the file `errors` where given.
-void startWithoutAControllingTerminal(PtyProgram& t, const std::string& output = "",
-                                      const std::string& errors = "") {
+void startWithoutAControllingTerminal(PtyProgram& t, const std::string& output = "", const std::string& errors = "") {
     struct winsize size = {25, 80, 0, 0};
     int slave = -1;
     if (openpty(&t.master, &slave, nullptr, nullptr, &size) != 0) return;
@@ -886,16 +896,3 @@ TEST(CommandLine, HelpLeavesTheTerminalAlone) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: command_line_test PROGRAM GOLDEN_FOLDER\n");
-        return 2;
-    }
-    program = argv[1];
-    golden = argv[2];
-    const char* platform = std::getenv("COMMAND_LINE_PLATFORM");
-    wine = platform != nullptr && std::string(platform) == "wine";
-    return RUN_ALL_TESTS();
-}

@@ -12,9 +12,11 @@
 
 #include "tests/e2e/pty_program.h"
 
+#include "tests/support/program_main.h"
+
 namespace {
 
-std::string program;
+using support::program;
 
 TEST(DumbTerminal, TheWorkedExampleLineByLine) {
     PtyProgram t;
@@ -99,10 +101,3 @@ TEST(DumbTerminal, ALineEndedByCrLfIsOneLineEnd) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) return 2;
-    program = argv[1];
-    return RUN_ALL_TESTS();
-}

@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/program_main.h"
+
 namespace {
 
-const char* program = nullptr;
-const char* answers = nullptr;
+using support::program;
+const std::string& answers = support::given;  // the worked example's answers
 
 enum class Output { DevFull, Closed, PipeWithoutReader };
 
@@ -30,7 +32,7 @@ Outcome runWith(Output output, bool ignorePipeSignal) {
     close(outputPipe[0]);  // nobody will read
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open(answers, O_RDONLY);
+        int in = open(answers.c_str(), O_RDONLY);
         dup2(in, 0);
         dup2(errorPipe[1], 2);
         switch (output) {
@@ -39,7 +41,7 @@ Outcome runWith(Output output, bool ignorePipeSignal) {
         case Output::PipeWithoutReader: dup2(outputPipe[1], 1); break;
         }
         signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL);
-        execl(program, program, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(errorPipe[1]);
@@ -76,14 +78,3 @@ TEST(UnwritableOutput, EndsWithStatusTwoAndSaysWhy) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: exit_status_test PROGRAM ANSWERS_FILE\n");
-        return 2;
-    }
-    program = argv[1];
-    answers = argv[2];
-    return RUN_ALL_TESTS();
-}

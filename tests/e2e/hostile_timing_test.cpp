@@ -20,9 +20,11 @@
 
 #include "tests/e2e/pty_program.h"
 
+#include "tests/support/program_main.h"
+
 namespace {
 
-std::string program;
+using support::program;
 
 // The program at its first prompt, and the terminal's mode as it found it.
 struct Session : PtyProgram {
@@ -174,8 +176,7 @@ struct Job : Session {
     // Waits up to 5 s for each; whether it came.
     bool waitStoppedInTheBackground() {
         auto start = std::chrono::steady_clock::now();
-        while (!stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-            pump(1);
+        while (!stoppedInTheBackground() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) pump(1);
         return stoppedInTheBackground();
     }
     bool waitRunning() {
@@ -383,10 +384,3 @@ TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) return 2;
-    program = argv[1];
-    return RUN_ALL_TESTS();
-}
