@@ -7,19 +7,25 @@
 # environment, NAME.P.html takes the place of NAME.html where it exists (a
 # NaN is "nan" on Windows).
 #   relazione_golden.sh PROGRAM FOLDER           compare
+#   relazione_golden.sh PROGRAM FOLDER NAME      compare NAME.in's alone
 #   relazione_golden.sh PROGRAM FOLDER --write   write the expected files anew
 set -u
 if [ $# -lt 2 ]; then
-    echo "usage: $0 PROGRAM FOLDER [--write]" >&2
+    echo "usage: $0 PROGRAM FOLDER [--write | NAME]" >&2
     exit 2
 fi
 program=$(realpath "$1") folder=$(realpath "$2") mode=${3:-}
 platform=${GOLDEN_PLATFORM:-}
+inputs=("$folder"/*.in)
+if [ -n "$mode" ] && [ "$mode" != --write ]; then
+    inputs=("$folder/$mode.in")
+    mode=
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
 mask() { sed 's|<span id="data">[^<]*</span>|<span id="data">DATA</span>|' "$1"; }
-for answers in "$folder"/*.in; do
+for answers in "${inputs[@]}"; do
     name=$(basename "$answers" .in)
     echo earlier >"$work/relazione.html"
     (cd "$work" && timeout 20 "$program" --relazione relazione.html <"$answers" >/dev/null 2>"$work/err")

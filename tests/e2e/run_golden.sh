@@ -7,20 +7,26 @@
 # the texts that are the platform's own (a NaN is "nan" on Windows, "-nan"
 # with glibc when its sign is set).
 #   run_golden.sh PROGRAM FOLDER           compare
+#   run_golden.sh PROGRAM FOLDER NAME      compare NAME.in's alone
 #   run_golden.sh PROGRAM FOLDER --write   write the expected files anew
 #                                          (with a platform: NAME.P.out,
 #                                          where it differs from NAME.out)
 set -u
 if [ $# -lt 2 ]; then
-    echo "usage: $0 PROGRAM FOLDER [--write]" >&2
+    echo "usage: $0 PROGRAM FOLDER [--write | NAME]" >&2
     exit 2
 fi
 program=$1 folder=$2 mode=${3:-}
+inputs=("$folder"/*.in)
+if [ -n "$mode" ] && [ "$mode" != --write ]; then
+    inputs=("$folder/$mode.in")
+    mode=
+fi
 platform=${GOLDEN_PLATFORM:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
-for answers in "$folder"/*.in; do
+for answers in "${inputs[@]}"; do
     name=$(basename "$answers" .in)
     timeout 10 "$program" <"$answers" >"$work/out" 2>"$work/err"
     echo $? >"$work/status"

@@ -3,7 +3,15 @@
 # with send-keys, and every check waits by polling the screen.
 #   run_tmux_tests.sh PROGRAM            run the tests
 #   run_tmux_tests.sh PROGRAM --write    capture the expected screens anew
+#   run_tmux_tests.sh --list             the scenarios' names, for ONLY=NAME
 set -u
+# Each scenario is the function NAME_; ONLY=NAME runs that one alone.
+scenarios=(dialogue_screens editing_narrow key_family typed_locale way_out suspend_resume resize_follows
+    resize_typing history_kept report_typed redirected_record orphaned_stop alt_keypad code_pages)
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${scenarios[@]}"
+    exit 0
+fi
 program=$(realpath "$1")
 mode=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -459,20 +467,14 @@ code_pages_() {
 
 # ONLY=NAME runs just the scenarios whose function name is NAME.
 only=${ONLY:-}
+if [ -n "$only" ] && ! printf '%s\n' "${scenarios[@]}" | grep -qxF -- "$only"; then
+    echo "run_tmux_tests.sh: no scenario '$only'" >&2
+    exit 2
+fi
 selected() { [ -z "$only" ] || [ "$only" = "$1" ]; }
-dialogue_screens() { selected dialogue_screens && dialogue_screens_ "$@"; }
-editing_narrow() { selected editing_narrow && editing_narrow_; }
-key_family() { selected key_family && key_family_ "$@"; }
-way_out() { selected way_out && way_out_ "$@"; }
-suspend_resume() { selected suspend_resume && suspend_resume_; }
-resize_follows() { selected resize_follows && resize_follows_; }
-resize_typing() { selected resize_typing && resize_typing_; }
-history_kept() { selected history_kept && history_kept_; }
-report_typed() { selected report_typed && report_typed_; }
-orphaned_stop() { selected orphaned_stop && orphaned_stop_; }
-alt_keypad() { selected alt_keypad && alt_keypad_; }
-typed_locale() { selected typed_locale && typed_locale_ "$@"; }
-redirected_record() { selected redirected_record && redirected_record_; }
+for scenario in "${scenarios[@]}"; do
+    eval "$scenario() { selected $scenario && ${scenario}_ \"\$@\"; }"
+done
 
 if [ "$only" = code_pages ]; then
     for way in last-prompt missing-answers ctrl-c; do code_pages_ "$way"; done

@@ -1,6 +1,7 @@
 // The page in headless Chromium, opened from disk with the network cut
 // off: the tmux scenarios' twins, against the same expected screens.
 //   node tests/web/page_test.js build-web/dissabbiatore.html [ONLY]
+//   node tests/web/page_test.js --list     the scenarios' names
 // (NODE_PATH: the node_modules with puppeteer-core; CHROMIUM: the browser,
 // /usr/bin/chromium by default). The screen is the widget's viewport, as
 // tmux's capture-pane gives it: rows without their trailing blanks, blank
@@ -8,9 +9,9 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
 
-const page_file = path.resolve(process.argv[2]);
+const listing = process.argv[2] === '--list';  // the scenarios' names, one a line
+const page_file = listing ? '' : path.resolve(process.argv[2]);
 const only = process.argv[3];
 const here = __dirname;
 const screens = path.join(here, '..', 'tmux', 'screens');
@@ -800,7 +801,48 @@ const firefox = process.env.BROWSER === 'firefox';
 const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'resize', 'results_survive_the_end',
                    'worked_example_dropped', 'length_walked_to_floor', 'small_sizes', 'details'];
 
+// Each scenario, by name, given the browser.
+const scenarios = {
+  worked_example_80x25: (browser) => dialogueScreens(browser, 'worked_example_80x25', 80, 25),
+  worked_example_50x16: (browser) => dialogueScreens(browser, 'worked_example_50x16', 50, 16),
+  editing: (browser) => editingNarrow(browser),
+  keys: (browser) => keys(browser),
+  resize: (browser) => resize(browser),
+  fitted: (browser) => fitted(browser),
+  paste: (browser) => longPaste(browser),
+  worked_example_dropped: (browser) => answersFile(browser, golden, 'worked_example', 'drop'),
+  worked_example_dropped_at_once: (browser) => answersFile(browser, golden, 'worked_example', 'at once'),
+  // The slowest computation: 26 million passes of the length's walk.
+  length_walked_to_floor: (browser) => answersFile(browser, here, 'length_walked_to_floor', 'button'),
+  results_survive_the_end: (browser) => resultsSurvive(browser),
+  copy_and_paste: (browser) => copyAndPaste(browser),
+  screen_reader: (browser) => screenReader(browser),
+  printed: (browser) => printed(browser),
+  never_frozen: (browser) => neverFrozen(browser),
+  large_files: (browser) => largeFiles(browser),
+  small_sizes: (browser) => smallSizes(browser),
+  details: (browser) => details(browser),
+  served_over_http: (browser) => servedOverHttp(browser),
+  touch_row: (browser) => touchRow(browser),
+  colour_schemes: (browser) => colourSchemes(browser),
+  relazione_document: (browser) => relazioneDocument(browser),
+  relazione_markup: (browser) => relazioneMarkup(browser),
+  relazione_from_the_page: (browser) => relazioneFromThePage(browser),
+};
+const chosen = Object.keys(scenarios).filter((name) => (!only || only === name) &&
+                                                      (!firefox || inFirefox.includes(name)));
+
 (async () => {
+  if (listing) {
+    for (const name of chosen) console.log(name);
+    return;
+  }
+  if (chosen.length === 0) {
+    console.log(`page tests: no scenario '${only}'${firefox ? ' in Firefox' : ''}`);
+    process.exitCode = 2;
+    return;
+  }
+  const puppeteer = require('puppeteer-core');
   const root = process.getuid && process.getuid() === 0;
   const browser = firefox ? await puppeteer.launch({
     browser: 'firefox',
@@ -813,37 +855,9 @@ const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'r
            '--disable-background-networking', '--disable-component-update', '--no-first-run'],
   });
   try {
-    const scenarios = {
-      worked_example_80x25: () => dialogueScreens(browser, 'worked_example_80x25', 80, 25),
-      worked_example_50x16: () => dialogueScreens(browser, 'worked_example_50x16', 50, 16),
-      editing: () => editingNarrow(browser),
-      keys: () => keys(browser),
-      resize: () => resize(browser),
-      fitted: () => fitted(browser),
-      paste: () => longPaste(browser),
-      worked_example_dropped: () => answersFile(browser, golden, 'worked_example', 'drop'),
-      worked_example_dropped_at_once: () => answersFile(browser, golden, 'worked_example', 'at once'),
-      // The slowest computation: 26 million passes of the length's walk.
-      length_walked_to_floor: () => answersFile(browser, here, 'length_walked_to_floor', 'button'),
-      results_survive_the_end: () => resultsSurvive(browser),
-      copy_and_paste: () => copyAndPaste(browser),
-      screen_reader: () => screenReader(browser),
-      printed: () => printed(browser),
-      never_frozen: () => neverFrozen(browser),
-      large_files: () => largeFiles(browser),
-      small_sizes: () => smallSizes(browser),
-      details: () => details(browser),
-      served_over_http: () => servedOverHttp(browser),
-      touch_row: () => touchRow(browser),
-      colour_schemes: () => colourSchemes(browser),
-      relazione_document: () => relazioneDocument(browser),
-      relazione_markup: () => relazioneMarkup(browser),
-      relazione_from_the_page: () => relazioneFromThePage(browser),
-    };
-    for (const [name, run] of Object.entries(scenarios)) {
-      if ((only && only !== name) || (firefox && !inFirefox.includes(name))) continue;
+    for (const name of chosen) {
       try {
-        await run();
+        await scenarios[name](browser);
       } catch (error) {
         fail(name, error.stack || String(error));
       }
