@@ -6,7 +6,7 @@
 
 #include "check/grit_chamber.h"
 #include "command_line.h"
-#include "console/keys/lifecycle.h"
+#include "console/console_layer.h"
 #include "console/output/report.h"
 #include "console/platform/platform.h"
 

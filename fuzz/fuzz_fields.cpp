@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console_layer.h"
 #include "console/input/field.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
-#include "console/keys/lifecycle.h"
 #include "console/platform/memory_console.h"
 
 namespace {

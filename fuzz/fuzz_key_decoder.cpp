@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console_layer.h"
 #include "console/keys/key_ring.h"
 #include "console/keys/key_source.h"
-#include "console/keys/lifecycle.h"
 #include "console/platform/memory_console.h"
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/key_decoder.h"

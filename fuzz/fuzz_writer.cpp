@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keys/lifecycle.h"
+#include "console/console_layer.h"
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/memory_console.h"

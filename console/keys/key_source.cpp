@@ -1,11 +1,10 @@
 #include "console/keys/key_source.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 
-#include "console/keys/lifecycle.h"
-#include "console/output/plain_output.h"
-#include "console/output/report.h"
+#include "console/keys/handles.h"
 
 namespace console {
 
@@ -106,6 +105,9 @@ uint32_t swapLetterCase(uint32_t k) {
 // The Alt keypad entry: decimal digits typed on the keypad while Alt alone is held.
 int32_t altKeypadValue = 0;
 bool ctrlHandlerRegistered = false;
+// What a notification does first (set by the layer above): read by the
+// thread that delivers the notifications.
+std::atomic<void (*)()> endingSteps{nullptr};
 
 // Only a handler that is registered now is taken back, from a console that
 // is there: the step never makes one (a terminal console made here would
@@ -190,13 +192,9 @@ std::string readKeyText() {
     return std::string{char(255), char(uint32_t(code) >> 8)};
 }
 
-// Every notification may end the program: what the plain output has
-// gathered goes out first, and the report of a run that does not end is
-// dropped.
+// Every notification may end the program: the ending steps come first.
 bool consoleCtrlHandler(uint32_t ctrlType) {
-    flushPlainBeforeEnd();
-    flushRecord();
-    abandonReport();
+    if (void (*steps)() = endingSteps.load()) steps();
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:
@@ -204,6 +202,8 @@ bool consoleCtrlHandler(uint32_t ctrlType) {
     default: return false;
     }
 }
+
+void setEndingSteps(void (*steps)()) { endingSteps.store(steps); }
 
 void resetKeySource() {
     clearKeyRing();

@@ -9,7 +9,6 @@
 
 namespace console {
 
-
 // Takes in the pending console input, then tells whether a code waits.
 bool keyAvailable();
 // Takes in the pending console input, then the oldest code as text: empty
@@ -21,6 +20,9 @@ void pollConsoleInput();
 void handleKeyEvent(const platform::KeyEvent& event);
 std::optional<KeyCode> translateKeyEvent(const platform::KeyEvent& press);
 bool consoleCtrlHandler(uint32_t ctrlType);
+// What every notification does before anything else, since it may end the
+// program (the output's last steps).
+void setEndingSteps(void (*steps)());
 // Registers consoleCtrlHandler with the console, once; taking the standard
 // handles does it.
 void registerCtrlHandler();

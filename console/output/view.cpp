@@ -1,6 +1,6 @@
 #include "console/output/view.h"
 
-#include "console/keys/lifecycle.h"
+#include "console/keys/handles.h"
 #include "console/output/print.h"
 #include "console/platform/platform.h"
 

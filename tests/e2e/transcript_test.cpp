@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "check/grit_chamber.h"
-#include "console/keys/lifecycle.h"
+#include "console/console_layer.h"
 #include "console/platform/memory_console.h"
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/us_keyboard.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys/lifecycle.h"
+#include "console/console_layer.h"
+#include "console/keys/handles.h"
 #include "console/platform/memory_console.h"
 #include "console/platform/us_keyboard.h"
 

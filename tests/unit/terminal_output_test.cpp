@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "console/keys/lifecycle.h"
+#include "console/console_layer.h"
 #include "console/output/writer.h"
 #include "console/platform/terminal/code_page.h"
 #include "console/platform/terminal/posix_link.h"

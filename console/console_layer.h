@@ -1,9 +1,8 @@
-// The console layer's start-up and its standard handles.
+// The console layer as a whole: its start-up, which empties its state and
+// sets the floating-point control before the check runs.
 #pragma once
 
 #include <cstdint>
-
-#include "console/platform/platform.h"
 
 namespace console {
 
@@ -30,17 +29,9 @@ void setX87ControlWord(uint16_t word);
 #endif
 
 // Empties every state of the console layer: no handles taken, the view not
-// read, the stream not set up, the input source and the key ring empty.
-// startConsoleLayer does this once; tests do it before each case.
+// read, the stream not set up, the input source and the key ring empty; the
+// steps that a notification takes before the program may end are the
+// output's. startConsoleLayer does this once; tests do it before each case.
 void resetConsoleLayer();
-
-// The standard handles, taken together at the first call of either. When
-// standard input is a console, taking them switches on processed input;
-// taking them also registers the console control handler.
-platform::Handle consoleInputHandle();
-platform::Handle consoleOutputHandle();
-// Whether each is a console, as the console said when they were taken.
-bool consoleInputIsConsole();
-bool consoleOutputIsConsole();
 
 }  // namespace console

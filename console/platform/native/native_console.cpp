@@ -1,3 +1,6 @@
+// The console of the process, chosen where the program is built: the
+// Windows console, the page's terminal widget, or the process's terminal;
+// out of the interface's folder, which the backends include.
 #include "console/platform/platform.h"
 
 #if defined(_WIN32)
