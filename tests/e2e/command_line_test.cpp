@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/launch.h"
 #include "tests/support/program_main.h"
 
 namespace {
@@ -44,15 +45,8 @@ std::string reason(const char* posix, const char* windows) { return wine ? windo
 #define POSIX_ONLY() \
     if (wine) GTEST_SKIP() << "POSIX systems only"
 
-struct Outcome {
-    int status = -1;
-    std::string output, errors;
-};
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using support::fileText;
+using support::Outcome;
 
 // How a run is set up beyond its arguments and input.
 struct Setting {
@@ -66,23 +60,23 @@ struct Setting {
 
 // Runs the program with `arguments`, standard input from `input`.
 Outcome run(const std::vector<std::string>& arguments, const std::string& input, const Setting& setting = {}) {
-    std::string out =
-        setting.output.empty() ? "/tmp/command_line_test.out." + std::to_string(getpid()) : setting.output;
-    std::string err = "/tmp/command_line_test.err." + std::to_string(getpid());
-    if (!setting.errorFile.empty()) err = setting.errorFile;
+    support::Launch launch;
+    launch.arguments = arguments;
+    launch.input = support::Stream::file(input);
+    launch.errors =
+        setting.errorFile.empty() ? support::Stream::captured() : support::Stream::file(setting.errorFile, true);
     int gone[2] = {-1, -1};
     if (setting.stdoutClosedPipe && pipe(gone) == 0) close(gone[0]);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(open(input.c_str(), O_RDONLY), 0);
-        dup2(open(err.c_str(), O_WRONLY | O_CREAT | (setting.errorFile.empty() ? O_TRUNC : O_APPEND), 0600), 2);
-        if (setting.output == "-")
-            close(1);
-        else if (setting.stdoutClosedPipe)
-            dup2(gone[1], 1);
-        else
-            dup2(open(out.c_str(), O_WRONLY | O_CREAT | (setting.output.empty() ? O_TRUNC : O_APPEND), 0600), 1);
-        if (setting.locale) setenv("LC_ALL", setting.locale, 1);
+    if (setting.output == "-")
+        launch.output = support::Stream::closed();
+    else if (setting.stdoutClosedPipe)
+        launch.output = support::Stream::of(gone[1]);
+    else if (setting.output.empty())
+        launch.output = support::Stream::captured();
+    else
+        launch.output = support::Stream::file(setting.output, true);
+    if (setting.locale) launch.environment.push_back({"LC_ALL", setting.locale});
+    launch.inChild = [&setting] {
         if (setting.fileSizeLimit >= 0) {
             struct rlimit limit = {rlim_t(setting.fileSizeLimit), rlim_t(setting.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -90,21 +84,14 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
         if (setting.user != 0 && geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 || setuid(setting.user) != 0))
             _exit(126);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
+    };
+    Outcome o = support::run(program, launch);
     if (gone[1] >= 0) close(gone[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!setting.errorFile.empty()) o.errors = fileText(setting.errorFile);
     struct stat written;
-    const bool readable = ::stat(out.c_str(), &written) == 0 && S_ISREG(written.st_mode);
-    Outcome o{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readable ? fileText(out) : "",
-              fileText(err)};
-    if (setting.output.empty()) std::remove(out.c_str());
-    if (setting.errorFile.empty()) std::remove(err.c_str());
+    if (!setting.output.empty() && setting.output != "-")
+        o.output =
+            ::stat(setting.output.c_str(), &written) == 0 && S_ISREG(written.st_mode) ? fileText(setting.output) : "";
     return o;
 }
 
@@ -649,7 +636,7 @@ TEST(CommandLine, AtATerminalAnOutputThatCannotBeWrittenEndsAtOnce) {
     report.arguments = {"-r", "/dev/full"};
     report.start(program, "xterm");
     EXPECT_EQ(report.waitForEnd(10), 2);
-    close(report.master);
+    report.hangUp();
     EXPECT_NE(report.shown.find("Errore di scrittura del rapporto /dev/full: No space left on device"),
               std::string::npos)
         << report.shown;
@@ -658,7 +645,7 @@ TEST(CommandLine, AtATerminalAnOutputThatCannotBeWrittenEndsAtOnce) {
     PtyProgram output;
     output.start(program, "xterm", "/dev/full");
     EXPECT_EQ(output.waitForEnd(10), 2);
-    close(output.master);
+    output.hangUp();
     EXPECT_NE(output.shown.find("Errore di scrittura dell'uscita: No space left on device"), std::string::npos)
         << output.shown;
 }
@@ -679,7 +666,7 @@ TEST(CommandLine, AReaderThatGoesAwayIsAFailedWrite) {
     t.start(program, "xterm");
     close(record[1]);
     EXPECT_EQ(t.waitForEnd(10), 2);
-    close(t.master);
+    t.hangUp();
     EXPECT_NE(t.shown.find("Errore di scrittura dell'uscita: Broken pipe"), std::string::npos) << t.shown;
     EXPECT_EQ(fileText(report), "earlier\n");
     EXPECT_EQ(folder.names(), "rapporto.txt\n");
@@ -747,7 +734,7 @@ TEST(CommandLine, AtATerminalWithTheOutputRedirected) {
     t.start(program, "xterm", record.c_str());
     ASSERT_EQ(t.answerTheWorkedExample("\r"), "") << "no such prompt on the terminal";
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(t.master);
+    t.hangUp();
     EXPECT_NE(t.shown.find("Q[l/s]=? 150"), std::string::npos) << "the answer typed is echoed";
     EXPECT_NE(t.shown.find("3.253498"), std::string::npos);
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
@@ -765,7 +752,7 @@ TEST(CommandLine, RedirectedInputLeavesTheTerminalAlone) {
     t.start(program, "xterm", record.c_str(), answers);
     close(answers);
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(t.master);
+    t.hangUp();
     EXPECT_EQ(t.shown, "") << "nothing on the terminal";
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.out"));
 }
@@ -806,7 +793,7 @@ TEST(CommandLine, WithoutAControllingTerminal) {
     ASSERT_GT(t.pid, 0);
     EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << "no such prompt on the terminal: " << t.shown;
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(t.master);
+    t.hangUp();
     EXPECT_EQ(fileText(record), fileText(golden + "/worked_example.report"));
     EXPECT_EQ(fileText(errors), "");
 }
@@ -827,7 +814,7 @@ TEST(CommandLine, AResizeOfATerminalThatIsNotTheControllingOne) {
     EXPECT_TRUE(t.waitFor("\x1b[20H", before)) << "the screen drawn again for 20 rows: " << t.shown.substr(before);
     kill(t.pid, SIGTERM);
     EXPECT_EQ(t.waitForEnd(5), 128 + SIGTERM);
-    close(t.master);
+    t.hangUp();
 }
 
 // Answers from a slow pipe while the terminal shows the dialogue: what was
@@ -844,7 +831,7 @@ TEST(CommandLine, ASlowPipeToATerminal) {
     EXPECT_TRUE(t.waitFor("Verifica della velocita'")) << "what follows u, before the width is read";
     close(answers[1]);
     EXPECT_EQ(t.waitForEnd(10), 1) << "the input ran out in the section check";
-    close(t.master);
+    t.hangUp();
 }
 
 // --help and --version whose text cannot be written: status 2 and the

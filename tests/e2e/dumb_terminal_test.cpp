@@ -23,7 +23,7 @@ TEST(DumbTerminal, TheWorkedExampleLineByLine) {
     t.start(program, "dumb");
     ASSERT_EQ(t.answerTheWorkedExample("\n"), "") << "no such prompt; shown:\n" << t.shown;
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(t.master);
+    t.hangUp();
     EXPECT_EQ(t.shown.find('\x1b'), std::string::npos) << "no escape byte";
     // The answer typed stands after its prompt, echoed by the terminal (whose
     // output processing also sends CR LF for the line feed).
@@ -45,7 +45,7 @@ TEST(DumbTerminal, TheEndOfTheTerminalsInputEndsTheDialogue) {
               std::string::npos)
         << t.shown;
     EXPECT_EQ(t.shown.find("B[m]=? "), std::string::npos) << "no prompt without its answer";
-    close(t.master);
+    t.hangUp();
 }
 
 // A partial line ended by Ctrl+D is the answer; the Ctrl+D at the start of
@@ -59,7 +59,7 @@ TEST(DumbTerminal, APartialLineThenTheEndOfTheInput) {
     ASSERT_TRUE(t.waitFor("150")) << t.shown;
     ASSERT_EQ(write(t.master, "\x04", 1), 1);  // VEOF at the start: the end of the input
     EXPECT_EQ(t.waitForEnd(10), 1) << t.shown;
-    close(t.master);
+    t.hangUp();
     const size_t answer = t.shown.find("Q[l/s]=? 150\r");
     ASSERT_NE(answer, std::string::npos) << t.shown;
     EXPECT_EQ(t.shown[t.shown.find_first_not_of('\r', answer + 12)], '\n') << "the line ended: " << t.shown;
@@ -74,23 +74,21 @@ TEST(DumbTerminal, APartialLineThenTheEndOfTheInput) {
 TEST(DumbTerminal, ALineEndedByCrLfIsOneLineEnd) {
     char report[] = "/tmp/dumb_terminal_report.XXXXXX";
     close(mkstemp(report));
-    struct winsize size = {25, 80, 0, 0};
-    PtyProgram t;
-    t.pid = forkpty(&t.master, nullptr, nullptr, &size);
-    if (t.pid == 0) {
+    support::Launch launch;
+    launch.terminal = true;
+    launch.arguments = {"-r", report};
+    launch.environment = {{"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+    launch.inChild = [] {
         struct termios mode;
         tcgetattr(0, &mode);
         mode.c_iflag &= tcflag_t(~ICRNL);
         tcsetattr(0, TCSANOW, &mode);
-        setenv("TERM", "dumb", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), "-r", report, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
+    };
+    PtyProgram t;
+    t.support::Process::start(program, launch);
     ASSERT_EQ(t.answerTheWorkedExample("\r\n"), "") << t.shown;
     EXPECT_EQ(t.waitForEnd(10), 0);
-    close(t.master);
+    t.hangUp();
     std::FILE* in = std::fopen(report, "rb");
     std::string text;
     for (int c; in && (c = std::fgetc(in)) != EOF;) text += char(c);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/launch.h"
 #include "tests/support/program_main.h"
 
 namespace {
@@ -21,38 +22,22 @@ const std::string& answers = support::given;  // the worked example's answers
 
 enum class Output { DevFull, Closed, PipeWithoutReader };
 
-struct Outcome {
-    int status = -1;  // the exit status, or 128 + the signal that ended it
-    std::string error;
-};
-
-Outcome runWith(Output output, bool ignorePipeSignal) {
-    int errorPipe[2], outputPipe[2];
-    if (pipe(errorPipe) != 0 || pipe(outputPipe) != 0) return {};
+// The worked example, its standard output `output`, standard error captured.
+support::Outcome runWith(Output output, bool ignorePipeSignal) {
+    int outputPipe[2];
+    if (pipe(outputPipe) != 0) return {};
     close(outputPipe[0]);  // nobody will read
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open(answers.c_str(), O_RDONLY);
-        dup2(in, 0);
-        dup2(errorPipe[1], 2);
-        switch (output) {
-        case Output::DevFull: dup2(open("/dev/full", O_WRONLY), 1); break;
-        case Output::Closed: close(1); break;
-        case Output::PipeWithoutReader: dup2(outputPipe[1], 1); break;
-        }
-        signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+    support::Launch launch;
+    launch.input = support::Stream::file(answers);
+    launch.errors = support::Stream::captured();
+    switch (output) {
+    case Output::DevFull: launch.output = support::Stream::file("/dev/full"); break;
+    case Output::Closed: launch.output = support::Stream::closed(); break;
+    case Output::PipeWithoutReader: launch.output = support::Stream::of(outputPipe[1]); break;
     }
-    close(errorPipe[1]);
+    launch.inChild = [ignorePipeSignal] { signal(SIGPIPE, ignorePipeSignal ? SIG_IGN : SIG_DFL); };
+    support::Outcome run = support::run(program, launch);
     close(outputPipe[1]);
-    Outcome run;
-    char bytes[512];
-    for (ssize_t n; (n = read(errorPipe[0], bytes, sizeof bytes)) > 0;) run.error.append(bytes, size_t(n));
-    close(errorPipe[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
 }
 
@@ -71,9 +56,9 @@ TEST(UnwritableOutput, EndsWithStatusTwoAndSaysWhy) {
         {"a broken pipe, SIGPIPE at its default", Output::PipeWithoutReader, false, 128 + SIGPIPE, ""},
     };
     for (const auto& c : cases) {
-        Outcome run = runWith(c.output, c.ignorePipeSignal);
+        support::Outcome run = runWith(c.output, c.ignorePipeSignal);
         EXPECT_EQ(run.status, c.status) << c.name;
-        EXPECT_EQ(run.error, c.error) << c.name;
+        EXPECT_EQ(run.errors, c.error) << c.name;
     }
 }
 

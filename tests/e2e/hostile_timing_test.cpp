@@ -4,7 +4,11 @@
 // end. Either way the program ends with its status and the terminal's mode
 // is the one it found.
 //   hostile_timing_test PROGRAM
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <cstdio>
@@ -61,7 +65,7 @@ TEST(HostileTiming, ATerminationRequestWhileTheOutputIsHeld) {
         kill(run.pid, sig);
         EXPECT_EQ(run.waitForEnd(5), 128 + sig) << "ends, with its status, within 5 s: signal " << sig;
         EXPECT_TRUE(run.modeAsFound()) << sig;
-        close(run.master);
+        run.hangUp();
     }
 }
 
@@ -77,7 +81,7 @@ TEST(HostileTiming, AnEndByASignalEndsTheLine) {
         EXPECT_EQ(run.waitForEnd(5), 128 + sig) << sig;
         const size_t typed = run.shown.rfind("123");
         EXPECT_NE(run.shown.find("\r\n", typed), std::string::npos) << sig << ": " << run.shown.substr(typed);
-        close(run.master);
+        run.hangUp();
     }
 }
 
@@ -104,7 +108,7 @@ TEST(HostileTiming, ContinuesDuringTheEnd) {
         if (status < 0) status = run.waitForEnd(5);
         EXPECT_EQ(status, 0) << round;
         if (run.modeAsFound()) ++restored;
-        close(run.master);
+        run.hangUp();
     }
     EXPECT_EQ(restored, rounds) << "the terminal was left in the editor's mode";
 }
@@ -228,7 +232,7 @@ TEST(HostileTiming, AContinueCloseBehindAStop) {
     kill(run.program, SIGTERM);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
     EXPECT_TRUE(run.modeAsFound());
-    close(run.master);
+    run.hangUp();
 }
 
 // A stop and a continue from outside (`kill -TSTP`, `kill -CONT` from
@@ -252,7 +256,7 @@ TEST(HostileTiming, AForegroundRegainedWithoutAContinue) {
     kill(run.program, SIGTERM);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
     EXPECT_TRUE(run.modeAsFound());
-    close(run.master);
+    run.hangUp();
 }
 
 // Standard input another terminal than the one the job is the foreground
@@ -286,7 +290,7 @@ TEST(HostileTiming, TheForegroundOfTheOutputsTerminalCounts) {
     EXPECT_TRUE(inKeyMode()) << "the editor's mode again at fg";
     kill(run.program, SIGTERM);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM);
-    close(run.master);
+    run.hangUp();
     close(otherMaster);
 }
 
@@ -304,7 +308,7 @@ TEST(HostileTiming, ATerminationInTheBackgroundOfADumbTerminal) {
     kill(run.program, SIGCONT);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
     EXPECT_TRUE(run.modeAsFound());
-    close(run.master);
+    run.hangUp();
 }
 
 // With TERM=dumb, a termination request or a hang-up at a prompt with a
@@ -331,7 +335,7 @@ TEST(HostileTiming, AnEndAtADumbTerminalsPromptLeavesNothingTyped) {
         kill(program, sig);
         ASSERT_TRUE(t.waitFor("STATUS[")) << t.shown;
         EXPECT_EQ(t.waitForEnd(5), 0);
-        close(t.master);
+        t.hangUp();
         EXPECT_NE(t.shown.find("LEFT[] STATUS[" + std::to_string(128 + sig) + "]"), std::string::npos)
             << "nothing left typed: " << t.shown.substr(t.shown.rfind("? 12"));
         const size_t typed = t.shown.rfind("? 12");
@@ -353,7 +357,7 @@ TEST(HostileTiming, ATerminationInTheBackground) {
     kill(run.program, SIGCONT);
     EXPECT_EQ(run.waitForEnd(5), 128 + SIGTERM) << "ends, and is not stopped again";
     EXPECT_TRUE(run.modeAsFound());
-    close(run.master);
+    run.hangUp();
 }
 
 // The terminal answers the start's question on mode 1036 late, after the
@@ -372,7 +376,7 @@ TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
         ASSERT_EQ(write(t.master, "\x1b[?1036;2$y", 12), 12);
         EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << delayMs;
         EXPECT_EQ(t.waitForEnd(10), 0) << delayMs;
-        close(t.master);
+        t.hangUp();
         std::ifstream in(report, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::remove(report);

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +25,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/launch.h"
 
 namespace {
 
@@ -80,91 +79,17 @@ std::string randomInput(std::mt19937_64& rng) {
     return input;
 }
 
-struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
-    bool timedOut = false;
-    std::string output;
-    std::string errors;
-    double seconds = 0;
-};
+using support::Outcome;
 
-std::string outputFile() {
-    static std::string path = [] {
-        char name[] = "/tmp/random_runs.XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-std::string fileText(const std::string& path) {
-    std::string text;
-    int fd = open(path.c_str(), O_RDONLY);
-    char buffer[65536];
-    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    if (fd >= 0) close(fd);
-    return text;
-}
-
+// One run: `input` on standard input, both outputs captured, killed past
+// `limit` seconds.
 Outcome runOnce(const char* program, const std::string& input, double limit) {
-    Outcome outcome;
-    int in[2], err[2];
-    if (pipe(in) != 0) return outcome;
-    if (pipe(err) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return outcome;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile().c_str(), O_WRONLY | O_TRUNC, 0);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid;
-    int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(err[1]);
-    if (spawned != 0) {
-        close(in[1]);
-        close(err[0]);
-        return outcome;
-    }
-    // The whole input fits the pipe for the sizes made here; a larger one
-    // would be written in pieces.
-    size_t written = 0;
-    while (written < input.size()) {
-        ssize_t n = write(in[1], input.data() + written, input.size() - written);
-        if (n <= 0) break;
-        written += size_t(n);
-    }
-    close(in[1]);
-    char buffer[4096];
-    for (;;) {
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        int left = int((limit - elapsed) * 1000);
-        struct pollfd p = {err[0], POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, left) == 0) {
-            outcome.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        ssize_t n = read(err[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        outcome.errors.append(buffer, size_t(n));
-    }
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    support::Launch launch;
+    launch.input = support::Stream::text(input);
+    launch.output = support::Stream::captured();
+    launch.errors = support::Stream::captured();
+    Outcome outcome = support::run(program, launch, limit);
     if (outcome.seconds > limit) outcome.timedOut = true;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.output = fileText(outputFile());
     return outcome;
 }
 
@@ -182,9 +107,6 @@ void show(const std::string& input) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A program that ends before it has read all its input is a failure to
-    // report, not a pipe that ends this one.
-    signal(SIGPIPE, SIG_IGN);
     const char* reference = nullptr;
     double limit = 1.0;
     bool anyNanSign = false, retryUnstarted = false;
@@ -230,9 +152,10 @@ int main(int argc, char** argv) {
         // and run again, twice at most.
         auto emulatorFault = [](const Outcome& r) { return r.status != 0 && (r.errors.empty() || r.status == 127); };
         for (int again = 0; again < 2 && retryUnstarted && emulatorFault(o); ++again) {
-            std::printf("seed %lu: an ending the program never gives (status %d, %zu bytes out, %zu on standard "
-                        "error), run again\n",
-                        runSeed, o.status, o.output.size(), o.errors.size());
+            std::printf(
+                "seed %lu: an ending the program never gives (status %d, %zu bytes out, %zu on standard "
+                "error), run again\n",
+                runSeed, o.status, o.output.size(), o.errors.size());
             o = runOnce(program, input, limit);
         }
         if (o.seconds > slowest) {
@@ -270,6 +193,5 @@ int main(int argc, char** argv) {
     show(slowestInput);
     if (reference) std::printf("the same bytes as %s: %ld runs compared\n", reference, compared);
     std::printf("random runs: %ld passed, %ld failed\n", passed, failed);
-    std::remove(outputFile().c_str());
     return failed == 0 ? 0 : 1;
 }
