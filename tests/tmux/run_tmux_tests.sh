@@ -15,6 +15,9 @@ fi
 program=$(realpath "$1")
 mode=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+# The worked example's answers, one a line: the keys of the dialogue's
+# scenarios here and in the page's tests, against the screens in screens/.
+worked_answers=$here/../golden/worked_example.in
 server="dissabbiatore-$$"
 sessions=0
 work=$(mktemp -d)
@@ -118,7 +121,8 @@ answer() { tm send-keys -t t -l "$1" && tm send-keys -t t Enter; }
 # The whole dialogue, compared screen by screen with screens/NAME/NN.txt.
 dialogue_screens_() {
     local name=$1 columns=$2 rows=$3 step=0 expected
-    local answers=("150" "0.3" "0.5" "0.5" "1.3" "0.7" "0.45" "26" "" "" "")
+    local answers
+    mapfile -t answers <"$worked_answers"
     mkdir -p "$here/screens/$name"
     start_shell "$columns" "$rows"
     local before

@@ -137,7 +137,8 @@ async function keypad(page, digit) {
   await client.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
 }
 
-const workedAnswers = ['150', '0.3', '0.5', '0.5', '1.3', '0.7', '0.45', '26', '', '', ''];
+// The worked example's answers, one a line, as the tmux scenarios type them.
+const workedAnswers = fs.readFileSync(path.join(golden, 'worked_example.in'), 'latin1').replace(/\n$/, '').split('\n');
 
 // Types `answers`, each once the program has taken the one before it (what
 // the terminal holds changed, and the program waits), and waits for the
