@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Fail: std::fputs(line.error.c_str(), stderr); return 2;
     case CommandLine::Action::Run: break;
     }
+    // The console layer's session, from here to the end of the process.
+    console::ConsoleLayer layer;
     if (!line.answers.empty() && line.answers != "-") {
         std::string reason;
         if (!platform::useAsStandardInput(line.answers.c_str(), reason)) {

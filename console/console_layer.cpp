@@ -19,7 +19,7 @@ namespace {
 // What a console notification does first, since it may end the program:
 // what the plain output has gathered goes out, and the report of a run
 // that does not end is dropped.
-void endingSteps() {
+void outputsLastSteps() {
     flushPlainBeforeEnd();
     flushRecord();
     abandonReport();
@@ -50,22 +50,8 @@ uint16_t x87ControlWord() {
 void setX87ControlWord(uint16_t word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
 #endif
 
-void resetConsoleLayer() {
-    resetHandles();
-    resetViewState();
-    resetStreamState();
-    resetInputSource();
-    resetKeySource();
-    setEndingSteps(endingSteps);
-    resetPlainOutput();
-}
+ConsoleLayer::ConsoleLayer() { setEndingSteps(outputsLastSteps); }
 
-void startConsoleLayer() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    resetConsoleLayer();
-    setFloatingPointControl();
-}
+void startConsoleLayer() { setFloatingPointControl(); }
 
 }  // namespace console

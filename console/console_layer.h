@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "console/session/session.h"
+
 namespace console {
 
-// Runs once, before the check: empties the console layer's state and sets
-// the floating-point control (64-bit significand, round to nearest, the
-// exception masks as they are). A second call does nothing.
+// Runs once, before the check, on the fresh state of a new ConsoleLayer:
+// sets the floating-point control (64-bit significand, round to nearest,
+// the exception masks as they are); setting it again changes nothing.
 void startConsoleLayer();
 
 // The floating-point control that startConsoleLayer sets: a 64-bit
@@ -28,10 +30,13 @@ uint16_t x87ControlWord();
 void setX87ControlWord(uint16_t word);
 #endif
 
-// Empties every state of the console layer: no handles taken, the view not
-// read, the stream not set up, the input source and the key ring empty; the
-// steps that a notification takes before the program may end are the
-// output's. startConsoleLayer does this once; tests do it before each case.
-void resetConsoleLayer();
+// The console layer's session (session/session.h), current while it lives:
+// nothing taken, read or set up yet, the input source and the key ring
+// empty, and the steps that a notification takes before the program may
+// end the output's. The program builds one, and each test its own.
+class ConsoleLayer : public Session {
+public:
+    ConsoleLayer();
+};
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::installConsole(&con);
 
     // The redirected stream: fields one after another, past the end.
-    console::resetConsoleLayer();
+    std::optional<console::ConsoleLayer> layer;
+    layer.emplace();
     con.inputIsConsole = false;
     con.stdinReadLimit = readLimit;
     con.queueStdin(bytes);
@@ -208,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!con.rawOutput.empty()) std::abort();  // no prompt on redirected input
 
     // A typed line: its fields, and 0 after them.
-    console::resetConsoleLayer();
+    layer.emplace();
     console::beginInput(console::InputSource::Kind::Line);
     console::inputSource().line = bytes;
     Reader line{bytes};

@@ -49,7 +49,7 @@ std::vector<KeyEvent> atOnce(bool utf8, const std::string& bytes) {
 // The key codes that the key source makes of `events`.
 std::vector<console::KeyCode> keyCodes(const std::vector<KeyEvent>& events) {
     std::vector<console::KeyCode> codes;
-    console::resetConsoleLayer();
+    console::ConsoleLayer layer;
     for (const KeyEvent& e : events) {
         console::handleKeyEvent(e);
         for (console::KeyCode code; console::takeKey(code);) codes.push_back(code);

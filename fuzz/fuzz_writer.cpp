@@ -23,7 +23,7 @@ platform::MemoryConsole afterWrites(int width, int height, platform::Coord start
     platform::MemoryConsole con(width, height, height);
     con.setCursorPosition(start);
     platform::installConsole(&con);
-    console::resetConsoleLayer();
+    console::ConsoleLayer layer;
     size_t from = 0;
     for (size_t to : splits) {
         console::writeConsole(text.data() + from, to - from, 0);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     con.setWindowTop(data[3] % (bufferHeight - windowHeight + 1));
     con.setCursorPosition({int16_t(data[4] % width), int16_t(con.window().top + data[4] % windowHeight)});
     platform::installConsole(&con);
-    console::resetConsoleLayer();
+    console::ConsoleLayer layer;
     size_t at = 5;
     while (at < size) {
         const uint8_t op = data[at++];

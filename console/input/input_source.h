@@ -5,25 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "console/session/session.h"
+
 namespace console {
 
 inline constexpr int kEndOfInput = -1;
 
-struct InputSource {
-    enum class Kind { Line, Stream };
-    Kind kind = Kind::Line;
-    std::string line;     // the edited line (line kind only)
-    size_t position = 0;  // index of the next byte of line
-    bool ranOut = false;  // a request found the stream at its end
-    // A redirected request's answer goes to the report with its field (and
-    // a line end when the request asked for one).
-    bool answerToReport = false;
-    bool answerEndsLine = false;
-    bool consoleEnded = false;  // a console that edits its own lines gave its end
-};
-
 InputSource& inputSource();
-void resetInputSource();
 // The start of a new request: the stream kind, or the line kind with an
 // empty line. The stream's put-back store survives.
 void beginInput(InputSource::Kind kind);

@@ -13,7 +13,5 @@ platform::Handle consoleOutputHandle();
 // Whether each is a console, as the console said when they were taken.
 bool consoleInputIsConsole();
 bool consoleOutputIsConsole();
-// None taken.
-void resetHandles();
 
 }  // namespace console

@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 #include "console/keys/handles.h"
+#include "console/session/session.h"
 
 namespace console {
 
 namespace {
+
+// This session's state.
+KeySourceState& keys() { return session().keys; }
 
 using platform::KeyEvent;
 
@@ -102,19 +106,14 @@ uint32_t swapLetterCase(uint32_t k) {
     return k;
 }
 
-// The Alt keypad entry: decimal digits typed on the keypad while Alt alone is held.
-int32_t altKeypadValue = 0;
-bool ctrlHandlerRegistered = false;
-// What a notification does first (set by the layer above): read by the
-// thread that delivers the notifications.
-std::atomic<void (*)()> endingSteps{nullptr};
-
 // Only a handler that is registered now is taken back, from a console that
 // is there: the step never makes one (a terminal console made here would
 // write to the terminal at the very end).
 void unregisterCtrlHandler() {
     platform::Console* con = platform::existingConsole();
-    if (ctrlHandlerRegistered && con != nullptr) con->setCtrlHandler(consoleCtrlHandler, false);
+    Session* current = currentSession();
+    if (current != nullptr && current->keys.ctrlHandlerRegistered && con != nullptr)
+        con->setCtrlHandler(consoleCtrlHandler, false);
 }
 
 // The at-exit step is the process's, registered once however often the
@@ -144,23 +143,24 @@ void handleKeyEvent(const KeyEvent& event) {
     const bool altOnly = (m & (platform::kRightAlt | platform::kLeftAlt)) &&
                          !(m & (platform::kRightCtrl | platform::kLeftCtrl | platform::kShift));
     if (event.virtualKey >= 96 && event.virtualKey <= 105 && altOnly) {
-        if (event.keyDown) altKeypadValue = int32_t(uint32_t(altKeypadValue) * 10u + uint32_t(event.virtualKey - 96));
+        if (event.keyDown)
+            keys().altKeypadValue = int32_t(uint32_t(keys().altKeypadValue) * 10u + uint32_t(event.virtualKey - 96));
         if (code) pushKey(*code);
         return;
     }
     if (code) {
-        altKeypadValue = 0;
+        keys().altKeypadValue = 0;
         pushKey(*code);
         return;
     }
-    if (altOnly || altKeypadValue == 0) return;
-    pushKey(KeyCode(uint32_t(altKeypadValue) & 0xFF));
-    altKeypadValue = 0;
+    if (altOnly || keys().altKeypadValue == 0) return;
+    pushKey(KeyCode(uint32_t(keys().altKeypadValue) & 0xFF));
+    keys().altKeypadValue = 0;
 }
 
 void registerCtrlHandler() {
-    if (ctrlHandlerRegistered) return;
-    ctrlHandlerRegistered = true;
+    if (keys().ctrlHandlerRegistered) return;
+    keys().ctrlHandlerRegistered = true;
     registerAtExitOnce();
     platform::console().setCtrlHandler(consoleCtrlHandler, true);
 }
@@ -194,7 +194,8 @@ std::string readKeyText() {
 
 // Every notification may end the program: the ending steps come first.
 bool consoleCtrlHandler(uint32_t ctrlType) {
-    if (void (*steps)() = endingSteps.load()) steps();
+    Session* current = currentSession();
+    if (void (*steps)() = current != nullptr ? current->endingSteps.load() : nullptr) steps();
     switch (ctrlType) {
     case platform::kCtrlClose:
     case platform::kCtrlLogoff:
@@ -203,12 +204,6 @@ bool consoleCtrlHandler(uint32_t ctrlType) {
     }
 }
 
-void setEndingSteps(void (*steps)()) { endingSteps.store(steps); }
-
-void resetKeySource() {
-    clearKeyRing();
-    altKeypadValue = 0;
-    ctrlHandlerRegistered = false;
-}
+void setEndingSteps(void (*steps)()) { session().endingSteps.store(steps); }
 
 }  // namespace console

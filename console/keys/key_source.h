@@ -27,6 +27,4 @@ void setEndingSteps(void (*steps)());
 // handles does it.
 void registerCtrlHandler();
 
-void resetKeySource();
-
 }  // namespace console

@@ -7,31 +7,26 @@
 #include <thread>
 
 #include "console/platform/platform.h"
+#include "console/session/session.h"
 
 namespace console {
 
 namespace {
 
-constexpr size_t kBlockSize = 1 << 16;
+// This session's state.
+PlainOutput& plain() { return session().plain; }
+using Owner = PlainOutput::Owner;
+constexpr Owner kNobody = PlainOutput::kNobody, kProgram = PlainOutput::kProgram, kEnd = PlainOutput::kEnd;
 
-// The gathered bytes, and who has them: nobody, the program's thread while
-// it adds to them or writes them out, or the thread that delivers the
-// console notifications, which writes them out before the program ends.
-// An atomic exchange a print, where a lock cost a tenth of a redirected run.
-enum Owner : int { kNobody, kProgram, kEnd };
-struct PlainOutput {
-    std::atomic<int> owner{kNobody};
-    std::string bytes;
-};
+constexpr size_t kBlockSize = 1 << 16;
 
 // How long the end of the program waits for a write that the program's own
 // thread has under way (to an output that nobody reads, it may never end).
 constexpr auto kEndWaitsAtMost = std::chrono::milliseconds(500);
-PlainOutput plain;
 
 bool take(Owner who) {
     int nobody = kNobody;
-    return plain.owner.compare_exchange_strong(nobody, who, std::memory_order_acquire);
+    return plain().owner.compare_exchange_strong(nobody, who, std::memory_order_acquire);
 }
 
 // The program's thread waits while the end writes the bytes out.
@@ -39,15 +34,15 @@ void takeForTheProgram() {
     while (!take(kProgram)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void giveBack() { plain.owner.store(kNobody, std::memory_order_release); }
+void giveBack() { plain().owner.store(kNobody, std::memory_order_release); }
 
 // Writes out the gathered bytes (held); false when a write failed.
 bool writeGathered(std::string& reason) {
     platform::Console& con = platform::console();
     size_t done = 0;
     bool failed = false;
-    while (done < plain.bytes.size()) {
-        long written = con.writeFile(plain.bytes.data() + done, plain.bytes.size() - done);
+    while (done < plain().bytes.size()) {
+        long written = con.writeFile(plain().bytes.data() + done, plain().bytes.size() - done);
         if (written <= 0) {
             reason = con.lastErrorText();
             failed = true;
@@ -55,7 +50,7 @@ bool writeGathered(std::string& reason) {
         }
         done += size_t(written);
     }
-    plain.bytes.clear();
+    plain().bytes.clear();
     return !failed;
 }
 
@@ -69,9 +64,9 @@ bool writeGathered(std::string& reason) {
 
 void writePlain(const char* bytes, size_t length) {
     takeForTheProgram();
-    plain.bytes.append(bytes, length);
+    plain().bytes.append(bytes, length);
     std::string reason;
-    const bool written = plain.bytes.size() < kBlockSize || writeGathered(reason);
+    const bool written = plain().bytes.size() < kBlockSize || writeGathered(reason);
     giveBack();
     if (!written) endOnFailedWrite(reason);
 }
@@ -79,7 +74,7 @@ void writePlain(const char* bytes, size_t length) {
 void flushPlain() {
     takeForTheProgram();
     std::string reason;
-    const bool written = plain.bytes.empty() || writeGathered(reason);
+    const bool written = plain().bytes.empty() || writeGathered(reason);
     giveBack();
     if (!written) endOnFailedWrite(reason);
 }
@@ -93,11 +88,6 @@ void flushPlainBeforeEnd() {
     std::string reason;
     writeGathered(reason);
     giveBack();
-}
-
-void resetPlainOutput() {
-    plain.bytes.clear();
-    plain.owner.store(kNobody);
 }
 
 }  // namespace console

@@ -23,6 +23,5 @@ void flushPlain();
 // end (an output nobody reads) is waited for only half a second.
 void flushPlainBeforeEnd();
 // Drops what is gathered (tests, between cases).
-void resetPlainOutput();
 
 }  // namespace console

@@ -10,15 +10,16 @@
 #include "console/output/view.h"
 #include "console/output/writer.h"
 #include "console/platform/platform.h"
+#include "console/session/session.h"
 
 namespace console {
 
 namespace {
 
-ConsoleStream stream;
-bool streamReady = false;
-// The report's own line: the print zones of batch output.
-ConsoleStream reportStream{0, 80};
+// This session's state.
+ConsoleStream& stream() { return session().stream; }
+bool& streamReady() { return session().streamReady; }
+ConsoleStream& reportStream() { return session().reportStream; }
 
 // Where printed items go: the console, through its stream, and the report.
 struct Target {
@@ -30,9 +31,9 @@ void toConsole(const char* bytes, size_t length) { writeConsole(bytes, length, 0
 
 Target screen() {
     consoleStream();
-    return Target{stream, toConsole};
+    return Target{stream(), toConsole};
 }
-Target reportTarget() { return Target{reportStream, writeReport}; }
+Target reportTarget() { return Target{reportStream(), writeReport}; }
 
 // After `length` bytes went to a target: the column is the count of bytes
 // after the last CR or LF, or grows by all of them, modulo the width.
@@ -75,20 +76,14 @@ void print(Target t, const char* text, size_t length, int mask) {
 
 }  // namespace
 
-void resetStreamState() {
-    stream = ConsoleStream{};
-    streamReady = false;
-    reportStream = ConsoleStream{0, 80};
-}
-
 ConsoleStream& consoleStream() {
-    if (!streamReady) {
-        streamReady = true;
-        stream.width = viewSize().columns;
-        stream.column = loadedView().empty() ? 0 : getCursor().column - 1;
-        if (stream.column < 0) stream.column = 0;
+    if (!streamReady()) {
+        streamReady() = true;
+        stream().width = viewSize().columns;
+        stream().column = loadedView().empty() ? 0 : getCursor().column - 1;
+        if (stream().column < 0) stream().column = 0;
     }
-    return stream;
+    return stream();
 }
 
 void writeThroughStream(const char* bytes, size_t length) { writeTo(screen(), bytes, length); }
@@ -159,7 +154,7 @@ void clearScreen(uint32_t mode) {
         placeCursorAt(v.left, firstRow, -1);
     }
     s.column = 0;
-    reportStream.column = 0;
+    reportStream().column = 0;
 }
 
 }  // namespace console

@@ -2,6 +2,8 @@
 // ConsoleStream, the separators of a PrintMask, and clearing the screen.
 #pragma once
 
+#include "console/session/session.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -19,14 +21,8 @@ enum PrintMaskBits : int {
 inline constexpr int kZoneWidth = 14;
 inline constexpr uint32_t kClearPrintRegion = 0xFFFF0000u;
 
-struct ConsoleStream {
-    int32_t column = 0;  // 0-based column of the output line
-    int32_t width = 0;   // view width at set-up, 80 when output is not a console
-};
-
 // The stream, set up at its first use.
 ConsoleStream& consoleStream();
-void resetStreamState();
 
 int printText(const char* text, size_t length, int mask);
 int printTextZ(const char* text, int mask);

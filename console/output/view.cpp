@@ -3,34 +3,34 @@
 #include "console/keys/handles.h"
 #include "console/output/print.h"
 #include "console/platform/platform.h"
+#include "console/session/session.h"
 
 namespace console {
 
 namespace {
 
-ConsoleView view;
+// This session's state.
+ConsoleView& view() { return session().view; }
 
 }  // namespace
-
-void resetViewState() { view = ConsoleView{}; }
 
 void readView() {
     consoleOutputHandle();
     platform::ScreenBufferInfo info{};
     if (platform::console().getScreenBufferInfo(info)) {
-        view.left = 0;
-        view.top = info.window.top;
-        view.right = int16_t(info.size.x - 1);
-        view.bottom = info.window.bottom;
+        view().left = 0;
+        view().top = info.window.top;
+        view().right = int16_t(info.size.x - 1);
+        view().bottom = info.window.bottom;
     } else {
-        view.left = view.top = view.right = view.bottom = 0;
+        view().left = view().top = view().right = view().bottom = 0;
     }
-    view.loaded = true;
+    view().loaded = true;
 }
 
 ConsoleView& loadedView() {
-    if (!view.loaded) readView();
-    return view;
+    if (!view().loaded) readView();
+    return view();
 }
 
 ViewExtent viewSize() {
@@ -40,8 +40,8 @@ ViewExtent viewSize() {
 }
 
 RowRange printRegion() {
-    if (view.regionBottom == 0) view.regionBottom = viewSize().rows;
-    return RowRange{view.regionTop, view.regionBottom};
+    if (view().regionBottom == 0) view().regionBottom = viewSize().rows;
+    return RowRange{view().regionTop, view().regionBottom};
 }
 
 ViewPoint getCursor() {
@@ -60,7 +60,7 @@ void placeCursorAt(int column, int row, int visibility) {
         info.visible = visibility != 0;
         con.setCursorInfo(info);
     }
-    view.pendingLineFeed = false;
+    view().pendingLineFeed = false;
     con.setCursorPosition(platform::Coord{int16_t(column), int16_t(row)});
 }
 

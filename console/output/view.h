@@ -3,25 +3,11 @@
 // in its 1-based coordinates.
 #pragma once
 
+#include "console/session/session.h"
+
 #include <cstdint>
 
 namespace console {
-
-struct ConsoleView {
-    int16_t left = 0;    // always 0 after a successful read
-    int16_t top = 0;     // top row of the window
-    int16_t right = 0;   // buffer width - 1
-    int16_t bottom = 0;  // bottom row of the window
-    int32_t regionTop = 1;
-    int32_t regionBottom = 0;  // 0 until the first printRegion, then fixed
-    bool pendingLineFeed = false;
-    bool loaded = false;
-
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    // Empty when standard output is not a console.
-    bool empty() const { return left == right || top == bottom; }
-};
 
 struct ViewPoint {
     int column = 0;
@@ -49,7 +35,6 @@ inline constexpr uint32_t kCursorWasVisible = 0x10000;
 ConsoleView& loadedView();
 // Reads the view again (the end of every console write does).
 void readView();
-void resetViewState();
 
 ViewExtent viewSize();   // 80 x 25 for an empty view
 RowRange printRegion();  // fixes regionBottom at its first call

@@ -384,7 +384,7 @@ Case modelCase(unsigned long seed, const Scripted* script = nullptr) {
     platform::MemoryConsole con(c.columns, c.rows, c.rows);
     con.keepHistory = true;
     showBeforeTheProgram(con, c.shown);
-    console::resetConsoleLayer();
+    console::ConsoleLayer layer;
     platform::installConsole(&con);
     Typist typist(rng, c.columns, script ? script->answers : std::vector<std::vector<Batch>>{}, script == nullptr);
     bool ended = false;
@@ -413,7 +413,6 @@ Case modelCase(unsigned long seed, const Scripted* script = nullptr) {
     };
     check::runCheckDialogue();
     platform::installConsole(nullptr);
-    console::resetConsoleLayer();
     return c;
 }
 

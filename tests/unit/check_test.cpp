@@ -42,8 +42,8 @@ TEST(Hydraulics, TheDragIterationStopsAtTheTolerance) {
         float drag, next;
         bool changing;
     } cases[] = {
-        {tolerance, 0.0f, false},   {0.0f, tolerance, false}, {above, 0.0f, true},
-        {0.0f, -above, true},       {1.0f, 1.005f, false},    {2.041453f, 2.043154f, false},
+        {tolerance, 0.0f, false},     {0.0f, tolerance, false},     {above, 0.0f, true},
+        {0.0f, -above, true},         {1.0f, 1.005f, false},        {2.041453f, 2.043154f, false},
         {2.035797f, 2.041453f, true}, {std::nanf(""), 1.0f, false},
     };
     for (const auto& c : cases) EXPECT_EQ(dragStillChanging(c.drag, c.next), c.changing) << c.drag << " " << c.next;
@@ -132,7 +132,7 @@ TEST_F(CheckDialogueTest, ResultsThatMeanNothingEndWithStatusOne) {
         {"150 0.3 -1.3 0.7 0.45 26", "T' non e' un tempo positivo e finito"},
     };
     for (const auto& c : cases) {
-        console::resetConsoleLayer();
+        fresh();
         con.clearInput();
         con.errorOutput.clear();
         con.rawOutput.clear();

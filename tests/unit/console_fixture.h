@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,15 @@ protected:
     explicit ConsoleTest(int width = 80, int bufferHeight = 25, int windowHeight = 25)
         : con(width, bufferHeight, windowHeight) {}
     void SetUp() override {
-        console::resetConsoleLayer();
+        fresh();
         platform::installConsole(&con);
     }
     void TearDown() override {
         platform::installConsole(nullptr);
-        console::resetConsoleLayer();
+        layer.reset();
     }
+    // A new console layer, with nothing of the one before.
+    void fresh() { layer.emplace(); }
 
     // Key presses as the console delivers them.
     static platform::KeyEvent keyOf(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
@@ -46,4 +49,5 @@ protected:
     void pressEnter() { con.queueKey(keyOf(platform::kVkReturn, 28, 13)); }
 
     platform::MemoryConsole con;
+    std::optional<console::ConsoleLayer> layer;
 };

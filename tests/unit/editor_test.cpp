@@ -113,7 +113,7 @@ TEST_F(EditorTest, KeySequences) {
     };
     // clang-format on
     for (const EditCase& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.resize(10, 4, 4);
         for (int y = 0; y < 4; ++y) con.putText(0, y, "          ");
         con.beeps = 0;
@@ -128,7 +128,7 @@ TEST_F(EditorTest, KeySequences) {
 
 TEST_F(EditorTest, TheCursorKeepsItsVisibility) {
     for (bool visible : {true, false}) {
-        resetConsoleLayer();
+        fresh();
         platform::CursorInfo info;
         info.visible = visible;
         con.setCursorInfo(info);
@@ -147,7 +147,7 @@ TEST_F(EditorTest, TheCloseNotificationKeyIsIgnored) {
 
 TEST_F(EditorTest, ALongPasteStaysInOrder) {
     con.resize(80, 25, 25);
-    resetConsoleLayer();
+    fresh();
     std::string pasted;
     for (int i = 0; i < 3000; ++i) pasted += char('0' + i % 10);
     std::string line = edit(0, text(pasted));
@@ -163,7 +163,7 @@ TEST_F(EditorTest, ALongPasteStaysInOrder) {
 TEST_F(EditorTest, ATargetAboveTheViewIsRefused) {
     for (int typed : {39, 49}) {  // the line starts one row, then two rows, above the view
         SCOPED_TRACE(typed);
-        resetConsoleLayer();
+        fresh();
         con.resize(10, 4, 4);
         std::vector<platform::Coord> seen;
         con.onIdle = [&](platform::MemoryConsole& c) {
@@ -208,7 +208,7 @@ TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
         // clang-format on
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.resize(c.widthBefore, 4, 4);
         for (int y = 0; y < 4; ++y) con.putText(0, y, std::string(size_t(c.widthBefore), ' '));
         con.putText(0, 0, c.prompt);

@@ -81,7 +81,7 @@ TEST_F(NumberInputTest, TypedLines) {
 
 TEST_F(NumberInputTest, HeadOfTheRedirectedInput) {
     for (const NumberCase& c : kNumberCases) {
-        resetConsoleLayer();
+        fresh();
         EXPECT_EQ(readRedirected(std::string(c.typed) + "\n"), c.stored) << "stream: " << c.typed;
     }
 }
@@ -107,7 +107,7 @@ TEST_F(NumberInputTest, SeventyDigitsMakeAFieldOf67) {
     EXPECT_EQ(readTypedLine(digits), std::numeric_limits<float>::infinity());
     // At the console the rest is dropped by the next line; redirected, the
     // 68th character begins the next field.
-    resetConsoleLayer();
+    fresh();
     con.inputIsConsole = false;
     con.queueStdin(digits + "\n");
     beginInput(InputSource::Kind::Stream);
@@ -191,7 +191,7 @@ TEST_F(NumberInputTest, AByteOrderMarkAtTheStartIsPassedOver) {
         {"\xEF\xBB", 0, 0, 0},  // a part of a mark is no mark
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.inputIsConsole = false;
         con.clearInput();
         con.stdinReadLimit = c.readLimit;
@@ -222,7 +222,7 @@ TEST_F(NumberInputTest, UnicodeAnswersAreReadAsTheirCharacters) {
         return bytes;
     };
     auto fields = [&](const std::string& bytes, size_t readLimit) {
-        resetConsoleLayer();
+        fresh();
         con.inputIsConsole = false;
         con.clearInput();
         con.stdinReadLimit = readLimit;
@@ -275,7 +275,7 @@ TEST_F(NumberInputTest, RunningOutIsARequestThatFindsNothingLeft) {
         {"", 1, true},
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.inputIsConsole = false;
         con.clearInput();
         con.queueStdin(c.bytes);

@@ -104,7 +104,7 @@ TEST_F(KeySourceTest, AltWithKeypadDigitsEntersACode) {
         {"with Shift the digits are keys", {6, 5}, kAlt | kShift, {'6', '5'}},
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         for (int d : c.digits) {
             uint8_t character = (c.modifiers & kShift) ? uint8_t('0' + d) : 0;
             KeyEvent digit = press(uint16_t(0x60 + d), 71, character, c.modifiers);
@@ -190,7 +190,7 @@ TEST_F(KeySourceTest, RedirectedInputHasNoKeys) {
 // and the other bits stay as they were.
 TEST_F(KeySourceTest, TakingTheHandlesSwitchesOnProcessedInput) {
     for (uint32_t found : {0x1f7u, 0x1f6u, 0x0u}) {
-        resetConsoleLayer();
+        fresh();
         con.setConsoleMode(platform::Handle::Input, found);
         consoleInputHandle();
         EXPECT_EQ(con.inputMode(), found | platform::kProcessedInput) << found;

@@ -82,7 +82,7 @@ TEST_F(PrintTest, ZoneMoves) {
         {0, 70, "\r\n", 0},
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.outputIsConsole = false;
         con.rawOutput.clear();
         consoleStream().column = c.startColumn;
@@ -104,7 +104,7 @@ TEST_F(PrintTest, AZoneMoveWrapsWhereNoWholeZoneIsLeft) {
         {28, 0, 0, 1}, {42, 0, 14, 0}, {42, 14, 0, 1}, {56, 14, 28, 0}, {56, 28, 0, 1}, {43, 14, 28, 0},
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         con.resize(c.width, 25, 25);
         clearScreen();
         std::string lead(size_t(c.startColumn), 'a');

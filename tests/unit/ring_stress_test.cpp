@@ -10,7 +10,7 @@
 using namespace console;
 
 TEST(KeyRingStress, PushesFromAnotherThreadAgainstTakes) {
-    clearKeyRing();
+    Session session;  // an empty ring
     constexpr KeyCode kCount = 200000;
     std::atomic<bool> done{false};
     std::thread pusher([&] {

@@ -205,7 +205,7 @@ TEST_F(TerminalOutputTest, RowsThatScrollAwayReachTheHistoryOnce) {
     platform::installConsole(terminal.get());
     for (int keys : {20, 100}) {
         SCOPED_TRACE(keys);
-        console::resetConsoleLayer();
+        console::ConsoleLayer layer;
         terminal->fillCharacter(' ', 100, Coord{0, 0});
         terminal->setCursorPosition(Coord{0, 0});
         terminal->flush();

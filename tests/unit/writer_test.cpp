@@ -47,7 +47,7 @@ TEST_F(WriterTest, ControlCharacters) {
         {"vertical tab and form feed land in cells", 0, "\v\f", "\v\f", "", 2, 0},
     };
     for (const auto& c : cases) {
-        resetConsoleLayer();
+        fresh();
         for (int y = 0; y < 4; ++y) con.putText(0, y, "          ");
         cursorAt(c.startColumn, 0);
         write(c.bytes);
@@ -60,7 +60,7 @@ TEST_F(WriterTest, ControlCharacters) {
 
 TEST_F(WriterTest, TabOnAWideScreenWrapsFromColumn75) {
     con.resize(80, 25, 25);
-    resetConsoleLayer();
+    fresh();
     cursorAt(75, 0);
     write("\t");
     expectCursor(0, 1);
