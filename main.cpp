@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "check/grit_chamber.h"
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
         platform::failWritesToBrokenPipes();
         console::keepRecordOnStandardOutput();
     }
+    // The console the program runs on, from here to the end of the process.
+    std::unique_ptr<platform::Console> console = platform::makeNativeConsole();
+    platform::installConsole(console.get());
     console::startConsoleLayer();
     const std::string program = versionLine().substr(0, versionLine().size() - 1);
     check::runCheck(program.c_str());

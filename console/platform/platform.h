@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -156,14 +157,17 @@ public:
     virtual void sleep(uint32_t milliseconds) = 0;
 };
 
-// The console the program runs on. Until one is installed it is the
-// process's own: the Windows console, or on other systems its terminal.
+// The console of the process, which the program makes once (main, the
+// composition root, does): the Windows console, the page's terminal widget,
+// or on other systems its terminal.
+std::unique_ptr<Console> makeNativeConsole();
+// The console the program runs on: the one installed (main installs the
+// native one, tests a MemoryConsole or a terminal of their own). There is
+// always one while the console layer runs.
 Console& console();
-// The console that console() would give, where one is there already: the
-// installed one or the process's own once made; nullptr otherwise.
+// The installed console, or nullptr (for the steps at exit, which make none).
 Console* existingConsole();
-// Installs `replacement` (tests install a MemoryConsole); nullptr goes back
-// to the terminal.
+// Installs `replacement`; nullptr leaves none.
 void installConsole(Console* replacement);
 
 // Makes the file at `path` the process's standard input, before the console

@@ -11,33 +11,38 @@
 #include "console/platform/terminal/posix_link.h"
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
 
+// The console the layer runs on; the control handler's thread and the
+// steps at exit reach it too.
 Console* installed = nullptr;
-Console* native = nullptr;  // made at its first use, kept to the end
-
-// The console of the process: the Windows console itself, or a terminal
-// driven as one.
-Console& nativeConsole() {
-    if (native == nullptr) {
-#if defined(_WIN32)
-        native = new windows::WindowsConsole();
-#elif defined(__EMSCRIPTEN__)
-        native = new web::PageConsole();
-#else
-        native = new terminal::PosixTerminalConsole(0, terminal::dialogueOutput());
-#endif
-    }
-    return *native;
-}
 
 }  // namespace
 
-Console& console() { return installed ? *installed : nativeConsole(); }
+std::unique_ptr<Console> makeNativeConsole() {
+#if defined(_WIN32)
+    return std::make_unique<windows::WindowsConsole>();
+#elif defined(__EMSCRIPTEN__)
+    return std::make_unique<web::PageConsole>();
+#else
+    return std::make_unique<terminal::PosixTerminalConsole>(0, terminal::dialogueOutput());
+#endif
+}
 
-Console* existingConsole() { return installed ? installed : native; }
+Console& console() {
+    if (installed == nullptr) {
+        std::fputs("dissabbiatore: no console installed\n", stderr);
+        std::abort();
+    }
+    return *installed;
+}
+
+Console* existingConsole() { return installed; }
 
 void installConsole(Console* replacement) { installed = replacement; }
 
