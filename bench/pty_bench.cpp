@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/launch.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -43,9 +45,9 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-struct Terminal {
-    int master = -1;
-    pid_t pid = -1;
+// The program on a pseudo-terminal, started by the tests' launcher; what
+// it wrote is kept here, where a measure may drop what it has looked at.
+struct Terminal : support::Process {
     std::string output;   // what the program wrote (a caller may drop what it has looked at)
     size_t received = 0;  // every byte the program wrote, counted as it is read
 
@@ -83,20 +85,13 @@ struct Terminal {
     }
 };
 
-Terminal launch(const std::vector<std::string>& command) {
-    Terminal t;
-    struct winsize size = {25, 80, 0, 0};
-    t.pid = forkpty(&t.master, nullptr, nullptr, &size);
-    if (t.pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        setenv("LANG", "C.UTF-8", 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
-    return t;
+// Starts `command` (a program and its arguments) on `t`.
+void launch(Terminal& t, const std::vector<std::string>& command) {
+    support::Launch on;
+    on.terminal = true;
+    on.arguments.assign(command.begin() + 1, command.end());
+    on.environment = {{"LANG", "C.UTF-8"}};
+    t.start(command[0], on);
 }
 
 int finish(Terminal& t) {
@@ -165,7 +160,8 @@ int outputFigures(const std::string& program) {
     bool strace = system("command -v strace >/dev/null 2>&1") == 0;
     std::vector<std::string> command = {program};
     if (strace) command = {"strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, program};
-    Terminal t = launch(command);
+    Terminal t;
+    launch(t, command);
     typeDialogue(t);
     int status = finish(t);
     if (const char* keep = std::getenv("PTY_BENCH_KEEP")) std::ofstream(keep, std::ios::binary) << t.output;
@@ -186,7 +182,8 @@ int outputFigures(const std::string& program) {
 }
 
 int latencyFigures(const std::string& program) {
-    Terminal t = launch({program});
+    Terminal t;
+    launch(t, {program});
     if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
     std::vector<double> samples;
     for (int i = 0; i < 2000; ++i) {
@@ -223,7 +220,8 @@ double cpuSeconds(pid_t pid) {
 }
 
 int idleFigures(const std::string& program) {
-    Terminal t = launch({program});
+    Terminal t;
+    launch(t, {program});
     if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
     double before = cpuSeconds(t.pid);
     auto start = Clock::now();
@@ -238,7 +236,8 @@ int idleFigures(const std::string& program) {
 }
 
 int pasteFigures(const std::string& program) {
-    Terminal t = launch({program});
+    Terminal t;
+    launch(t, {program});
     if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
     std::string paste(99999, '1');
     paste += '2';
@@ -279,7 +278,8 @@ int longAnswerFigures(const std::string& program) {
     const char* only = std::getenv("PTY_BENCH_KEYS");
     for (size_t count : {size_t(40000), size_t(100000)}) {
         if (only && std::strtoul(only, nullptr, 10) != count) continue;
-        Terminal t = launch({program});
+        Terminal t;
+        launch(t, {program});
         if (!t.waitFor("Q[l/s]=? ", 0)) return 1;
         t.output.clear();
         const size_t before = t.received;
@@ -309,22 +309,12 @@ int longAnswerFigures(const std::string& program) {
 // Runs `command` with standard input and output redirected to files; the
 // wall-clock seconds it took, or -1 when it failed.
 double timedRun(const std::vector<std::string>& command, const std::string& in, const std::string& out) {
-    auto start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int input = open(in.c_str(), O_RDONLY), output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(input, 0);
-        dup2(output, 1);
-        std::vector<char*> argv;
-        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    double seconds = msSince(start) / 1000;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    support::Launch redirected;
+    redirected.arguments.assign(command.begin() + 1, command.end());
+    redirected.input = support::Stream::file(in);
+    redirected.output = support::Stream::file(out);
+    support::Outcome ran = support::run(command[0], redirected, 600);
+    return ran.status == 0 ? ran.seconds : -1;
 }
 
 std::string fileText(const std::string& path) {

@@ -123,17 +123,16 @@ struct Folder {
 pid_t startWithAReport(const std::string& report, int& answers, const char* option = "-r") {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeEnds[0], 0);
-        close(pipeEnds[1]);
-        dup2(open("/dev/null", O_WRONLY), 1);
-        execl(program.c_str(), program.c_str(), option, report.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    support::Launch launch;
+    launch.arguments = {option, report};
+    launch.input = support::Stream::of(pipeEnds[0]);
+    launch.output = support::Stream::file("/dev/null");
+    launch.inChild = [&] { close(pipeEnds[1]); };
+    support::Process started;
+    started.start(program, launch);
     close(pipeEnds[0]);
     answers = pipeEnds[1];
-    return pid;
+    return started.pid;  // the test waits for it
 }
 
 int modeOf(const std::string& path) {
@@ -765,21 +764,14 @@ void startWithoutAControllingTerminal(PtyProgram& t, const std::string& output =
     struct winsize size = {25, 80, 0, 0};
     int slave = -1;
     if (openpty(&t.master, &slave, nullptr, nullptr, &size) != 0) return;
-    const std::string name = ttyname(slave);
-    t.pid = fork();
-    if (t.pid == 0) {
-        setsid();
-        int terminal = open(name.c_str(), O_RDWR | O_NOCTTY);
-        dup2(terminal, 0);
-        dup2(output.empty() ? terminal : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-        if (!errors.empty()) dup2(open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
-        setenv("TERM", "xterm", 1);
-        setenv("LANG", "C.UTF-8", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    support::Launch launch;
+    launch.input = support::Stream::of(slave);
+    launch.output = output.empty() ? support::Stream::of(slave) : support::Stream::file(output);
+    if (!errors.empty()) launch.errors = support::Stream::file(errors);
+    launch.environment = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}};
+    launch.inChild = [] { setsid(); };  // a session of its own, the terminal only opened
+    t.support::Process::start(program, launch);
     close(slave);
-    fcntl(t.master, F_SETFL, fcntl(t.master, F_GETFL) | O_NONBLOCK);
 }
 
 // Without a controlling terminal, standard input a terminal and standard
@@ -848,38 +840,29 @@ TEST(CommandLine, HelpThatCannotBeWritten) {
 // sequence, no question to the terminal, its mode as it was.
 TEST(CommandLine, HelpLeavesTheTerminalAlone) {
     POSIX_ONLY();
-    struct winsize size = {25, 80, 0, 0};
-    int master;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
+    // The launcher's child keeps the terminal's mode, starts the program
+    // and compares the mode after it.
+    support::Launch launch;
+    launch.terminal = true;
+    launch.arguments = {"--help"};
+    launch.inChild = [] {
         struct termios before, after;
         tcgetattr(0, &before);
         pid_t child = fork();
-        if (child == 0) {
-            execl(program.c_str(), program.c_str(), "--help", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (child == 0) return;  // the program starts here
         int status = 0;
         waitpid(child, &status, 0);
         tcgetattr(0, &after);
         bool same = before.c_lflag == after.c_lflag && before.c_iflag == after.c_iflag;
         _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 && same ? 0 : 1);
-    }
-    std::string shown;
-    char bytes[4096];
-    for (;;) {
-        struct pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, 5000) <= 0) break;
-        ssize_t n = read(master, bytes, sizeof bytes);
-        if (n <= 0) break;
-        shown.append(bytes, size_t(n));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status 0 and the terminal's mode kept";
-    EXPECT_NE(shown.find("Uso: dissabbiatore"), std::string::npos);
-    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "no escape byte";
+    };
+    support::Process help;
+    ASSERT_TRUE(help.start(program, launch));
+    help.waitFor("dissabbiatore/ nel pacchetto Debian");
+    Outcome o = help.waitForEnd(10);
+    EXPECT_EQ(o.status, 0) << "status 0 and the terminal's mode kept";
+    EXPECT_NE(o.shown.find("Uso: dissabbiatore"), std::string::npos);
+    EXPECT_EQ(o.shown.find('\x1b'), std::string::npos) << "no escape byte";
 }
 
 }  // namespace

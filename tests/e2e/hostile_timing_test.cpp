@@ -128,18 +128,18 @@ struct Job : Session {
         int told[2], go[2], commands[2];
         if (pipe(told) != 0 || pipe(go) != 0 || pipe(commands) != 0) return false;
         readNewTerminalsMode();
-        struct winsize size = {25, 80, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
+        // The launcher's child is the shell: it starts the job, gives it the
+        // terminal and waits for it, and the job is where the program starts.
+        support::Launch launch;
+        launch.terminal = true;
+        launch.environment = {{"TERM", term}, {"LANG", "C.UTF-8"}};
+        launch.inChild = [&] {
             pid_t job = fork();
             if (job == 0) {
                 char c;
                 (void)!read(go[0], &c, 1);  // until it is the foreground
                 if (input >= 0) dup2(input, 0);
-                setenv("TERM", term, 1);
-                setenv("LANG", "C.UTF-8", 1);
-                execl(::program.c_str(), ::program.c_str(), static_cast<char*>(nullptr));
-                _exit(127);
+                return;
             }
             setpgid(job, job);
             signal(SIGTTOU, SIG_IGN);
@@ -156,8 +156,8 @@ struct Job : Session {
                 tcsetpgrp(0, getpgrp());
             }
             _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-        }
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        };
+        if (!support::Process::start(support::program, launch)) return false;
         close(told[1]);
         close(go[0]);
         close(commands[0]);

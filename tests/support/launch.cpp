@@ -96,7 +96,11 @@ bool Process::start(const std::string& program, const Launch& launch) {
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        // A name without a slash is looked for on PATH, as a shell would.
+        if (program.find('/') == std::string::npos)
+            execvp(program.c_str(), argv.data());
+        else
+            execv(program.c_str(), argv.data());
         _exit(127);
     }
     if (pid < 0) return false;

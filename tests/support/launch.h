@@ -65,7 +65,8 @@ public:
     Process& operator=(const Process&) = delete;
     ~Process();
 
-    // False where it could not start.
+    // False where it could not start. A `program` without a slash is looked
+    // for on PATH.
     bool start(const std::string& program, const Launch& launch);
     // Reads what the terminal has, waiting up to `ms`; false when nothing came.
     bool pump(int ms);
