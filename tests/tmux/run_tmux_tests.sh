@@ -117,6 +117,19 @@ wait_exit() {
     return 1
 }
 answer() { tm send-keys -t t -l "$1" && tm send-keys -t t Enter; }
+# Keys from a file that the page's tests read too, one a line: "=TEXT" is
+# text typed as it is, anything else a key by name.
+send_steps() {
+    local step
+    while IFS= read -r step; do
+        case $step in
+        =*) tm send-keys -t t -l "${step#=}" ;;
+        Delete) tm send-keys -t t DC ;;
+        Backspace) tm send-keys -t t BSpace ;;
+        *) tm send-keys -t t "$step" ;;
+        esac
+    done <"$1"
+}
 
 # The whole dialogue, compared screen by screen with screens/NAME/NN.txt.
 dialogue_screens_() {
@@ -179,9 +192,7 @@ editing_narrow_() {
     # A lone ESC is Esc only when nothing follows it at once.
     tm send-keys -t t Escape
     wait_gone "=? 9" || { fail "editing: Esc did not empty the line"; return; }
-    tm send-keys -t t 1 7 0 Left Left DC 5 Home Tab End Tab Tab Tab 7 Up Down BSpace
-    tm send-keys -t t -l 'è'
-    tm send-keys -t t Left Right BSpace
+    send_steps "$here/screens/narrow_edited.keys"
     expect_screen narrow_edited || return
     tm send-keys -t t Enter
     answer 0.3

@@ -120,6 +120,15 @@ async function waitEnd(page, limit = 10000) {
   }
   return null;
 }
+// Keys from a file that tmux's scenarios read too, one a line: "=TEXT" is
+// text typed as it is, anything else a key by name.
+const keyNames = {Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown'};
+async function sendSteps(page, file) {
+  for (const step of fs.readFileSync(file, 'utf8').split('\n').filter((line) => line !== '')) {
+    if (step.startsWith('=')) await page.keyboard.type(step.slice(1));
+    else await page.keyboard.press(keyNames[step] || step);
+  }
+}
 async function answer(page, text) {
   if (text) await page.keyboard.type(text);
   await page.keyboard.press('Enter');
@@ -212,14 +221,7 @@ async function editingNarrow(browser) {
   if (!(await waitText(page, '=? 9')).ok) return fail('editing', 'no echo');
   await page.keyboard.press('Escape');
   if (!(await waitScreen(page, (shown) => !shown.includes('=? 9'))).ok) return fail('editing', 'Esc did not empty the line');
-  await page.keyboard.type('170');
-  for (const key of ['ArrowLeft', 'ArrowLeft', 'Delete']) await page.keyboard.press(key);
-  await page.keyboard.type('5');
-  for (const key of ['Home', 'Tab', 'End', 'Tab', 'Tab', 'Tab']) await page.keyboard.press(key);
-  await page.keyboard.type('7');
-  for (const key of ['ArrowUp', 'ArrowDown', 'Backspace']) await page.keyboard.press(key);
-  await page.keyboard.type('è');
-  for (const key of ['ArrowLeft', 'ArrowRight', 'Backspace']) await page.keyboard.press(key);
+  await sendSteps(page, path.join(screens, 'narrow_edited.keys'));
   const expected = fs.readFileSync(path.join(screens, 'narrow_edited.txt'), 'utf8').replace(/\n+$/, '');
   const seen = await waitScreen(page, (shown) => shown === expected);
   if (!seen.ok) return fail('editing', `${JSON.stringify(await state(page))} ${page.errors} the screen differs:\n--- expected\n${expected}\n--- shown\n${seen.shown}`);
