@@ -138,19 +138,26 @@ std::optional<KeyCode> translateKeyEvent(const KeyEvent& press) {
 }
 
 void handleKeyEvent(const KeyEvent& event) {
-    std::optional<KeyCode> code = event.keyDown ? translateKeyEvent(event) : std::nullopt;
+    // The press's code, where it has one.
+    KeyCode code = 0;
+    bool coded = false;
+    if (event.keyDown) {
+        const std::optional<KeyCode> translated = translateKeyEvent(event);
+        coded = translated.has_value();
+        code = translated.value_or(0);
+    }
     const uint32_t m = event.modifiers;
     const bool altOnly = (m & (platform::kRightAlt | platform::kLeftAlt)) &&
                          !(m & (platform::kRightCtrl | platform::kLeftCtrl | platform::kShift));
     if (event.virtualKey >= 96 && event.virtualKey <= 105 && altOnly) {
         if (event.keyDown)
             keys().altKeypadValue = int32_t(uint32_t(keys().altKeypadValue) * 10u + uint32_t(event.virtualKey - 96));
-        if (code) pushKey(*code);
+        if (coded) pushKey(code);
         return;
     }
-    if (code) {
+    if (coded) {
         keys().altKeypadValue = 0;
-        pushKey(*code);
+        pushKey(code);
         return;
     }
     if (altOnly || keys().altKeypadValue == 0) return;

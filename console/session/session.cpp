@@ -1,5 +1,8 @@
 #include "console/session/session.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace console {
 
 namespace {
@@ -8,6 +11,15 @@ namespace {
 std::atomic<Session*> current{nullptr};
 
 }  // namespace
+
+ReportState::~ReportState() {
+    for (platform::ReplacementFile* file : {&report, &relazione}) {
+        if (file->stream != nullptr) std::fclose(file->stream);
+        file->stream = nullptr;
+        std::free(file->gathered);
+        file->gathered = nullptr;
+    }
+}
 
 Session::Session() : before_(current.exchange(this)) {}
 

@@ -126,6 +126,14 @@ struct ReportState {
     // The relazione's file, and the report as the console has it, for it.
     platform::ReplacementFile relazione;
     std::string kept;
+
+    ReportState() = default;
+    ReportState(const ReportState&) = delete;
+    ReportState& operator=(const ReportState&) = delete;
+    // A session that ends with a file still open (the program refused to
+    // run after it began one) lets its streams go; the unfinished files are
+    // taken away at exit.
+    ~ReportState();
 };
 
 class Session {
