@@ -30,7 +30,9 @@ Lines splitLines(const std::string& report) {
     return lines;
 }
 
-bool startsWith(const std::string& line, const std::string& prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& line, const std::string& prefix) {
+    return line.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The program's own text (UTF-8) for the document: no character of it markup.
 std::string escape(const std::string& utf8) {
@@ -89,6 +91,13 @@ std::string coordinate(double value) {
     return sign + digits;
 }
 
+// An SVG line from (x1, y1) to (x2, y2) of class `kind`, with an id where given.
+std::string svgLine(double x1, double y1, double x2, double y2, const char* kind, const char* id = nullptr) {
+    return std::string("<line") + (id ? std::string(" id=\"") + id + "\"" : "") + " x1=\"" + coordinate(x1) +
+           "\" y1=\"" + coordinate(y1) + "\" x2=\"" + coordinate(x2) + "\" y2=\"" + coordinate(y2) + "\" class=\"" +
+           kind + "\"/>\n";
+}
+
 // One answer of the run: the prompt it answered, and the answer as used.
 struct Answer {
     const Prompt* prompt;
@@ -97,8 +106,8 @@ struct Answer {
 };
 
 std::vector<Answer> answersOf(const Lines& lines) {
-    static const Prompt* const prompts[] = {&kInflowPrompt,   &kReductionPrompt, &kWidthPrompt,
-                                            &kDepthPrompt,    &kDiameterPrompt,  &kWeightPrompt};
+    static const Prompt* const prompts[] = {&kInflowPrompt, &kReductionPrompt, &kWidthPrompt,
+                                            &kDepthPrompt,  &kDiameterPrompt,  &kWeightPrompt};
     std::vector<Answer> answers;
     for (size_t i = 0; i < lines.size(); ++i) {
         for (const Prompt* prompt : prompts) {
@@ -146,13 +155,13 @@ std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& pri
     double low = *std::min_element(cd.begin(), cd.end()), high = *std::max_element(cd.begin(), cd.end());
     if (high - low < 1e-9) low -= 0.5, high += 0.5;
     const double left = 60, top = 20, width = 420, height = 160;
-    auto x = [&](size_t pass) { return left + (cd.size() == 1 ? width / 2 : width * double(pass) / double(cd.size() - 1)); };
+    auto x = [&](size_t pass) {
+        return left + (cd.size() == 1 ? width / 2 : width * double(pass) / double(cd.size() - 1));
+    };
     auto y = [&](double value) { return top + height * (high - value) / (high - low); };
     std::string svg = "<svg class=\"grafico\" viewBox=\"0 0 520 230\" role=\"img\" aria-label=\"CD a ogni passo\">\n";
-    svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top + height) + "\" x2=\"" +
-           coordinate(left + width) + "\" y2=\"" + coordinate(top + height) + "\" class=\"asse\"/>\n";
-    svg += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top) + "\" x2=\"" + coordinate(left) +
-           "\" y2=\"" + coordinate(top + height) + "\" class=\"asse\"/>\n";
+    svg += svgLine(left, top + height, left + width, top + height, "asse");
+    svg += svgLine(left, top, left, top + height, "asse");
     std::string points;
     for (size_t i = 0; i < cd.size(); ++i) points += (i ? " " : "") + coordinate(x(i)) + "," + coordinate(y(cd[i]));
     svg += "<polyline points=\"" + points + "\" class=\"linea\"/>\n";
@@ -170,7 +179,8 @@ std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& pri
     }
     svg += "<text x=\"" + coordinate(left + width / 2) + "\" y=\"" + coordinate(top + height + 30) +
            "\" class=\"centro\">passo (1&#8211;" + std::to_string(cd.size()) + "); " +
-           (outcome.settled ? "all&#39;ultimo il calcolo converge" : "all&#39;ultimo il calcolo si ferma senza convergere") +
+           (outcome.settled ? "all&#39;ultimo il calcolo converge"
+                            : "all&#39;ultimo il calcolo si ferma senza convergere") +
            "</text>\n";
     return svg + "</svg>\n";
 }
@@ -183,8 +193,9 @@ std::string dragSection(const Lines& lines, const Outcome& outcome) {
     std::vector<std::string> printedCd;
     while (end < lines.size() && lines[end] != " ") printedCd.push_back(numberAfter(lines[end++], ""));
     std::string html = "<h2>3. Velocit\xC3\xA0 di caduta e coefficiente di resistenza</h2>\n";
-    html += "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono meno di 0.005;"
-            " ogni riga \xC3\xA8 un passo.</p>\n";
+    html +=
+        "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono meno di 0.005;"
+        " ogni riga \xC3\xA8 un passo.</p>\n";
     html += block(lines, header, end);
     const size_t verdict = find(lines, "CONVERGENZA", end);
     if (verdict < lines.size()) html += "<p class=\"esito\">" + text(lines[verdict]) + "</p>\n";
@@ -193,16 +204,12 @@ std::string dragSection(const Lines& lines, const Outcome& outcome) {
 
 // One dimension line: from (x1, y1) to (x2, y2), with its text beside it.
 std::string dimension(double x1, double y1, double x2, double y2, const std::string& label, bool vertical) {
-    auto line = [](double a, double b, double c, double d) {
-        return "<line x1=\"" + coordinate(a) + "\" y1=\"" + coordinate(b) + "\" x2=\"" + coordinate(c) + "\" y2=\"" +
-               coordinate(d) + "\" class=\"quota\"/>\n";
-    };
-    std::string svg = line(x1, y1, x2, y2);
+    std::string svg = svgLine(x1, y1, x2, y2, "quota");
     for (auto [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}})  // the ticks at its ends
-        svg += vertical ? line(x - 4, y, x + 4, y) : line(x, y - 4, x, y + 4);
+        svg += vertical ? svgLine(x - 4, y, x + 4, y, "quota") : svgLine(x, y - 4, x, y + 4, "quota");
     if (vertical)
-        svg += "<text x=\"" + coordinate(x1 - 6) + "\" y=\"" + coordinate((y1 + y2) / 2 + 4) + "\" class=\"a-destra\">" +
-               label + "</text>\n";
+        svg += "<text x=\"" + coordinate(x1 - 6) + "\" y=\"" + coordinate((y1 + y2) / 2 + 4) +
+               "\" class=\"a-destra\">" + label + "</text>\n";
     else
         svg += "<text x=\"" + coordinate((x1 + x2) / 2) + "\" y=\"" + coordinate(y1 + 16) + "\" class=\"centro\">" +
                label + "</text>\n";
@@ -225,18 +232,16 @@ std::string drawings(const Outcome& o, const std::string& width, const std::stri
             "\" role=\"img\" aria-label=\"Sezione longitudinale in scala\">\n";
     html += "<rect id=\"sezione-acqua\" x=\"" + coordinate(left) + "\" y=\"" + coordinate(top) + "\" width=\"" +
             coordinate(w) + "\" height=\"" + coordinate(h) + "\" class=\"acqua\"/>\n";
-    html += "<line x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top + h) + "\" x2=\"" + coordinate(left + w) +
-            "\" y2=\"" + coordinate(top + h) + "\" class=\"fondo\"/>\n";
-    html += "<line x1=\"" + coordinate(left + L * s) + "\" y1=\"" + coordinate(top) + "\" x2=\"" +
-            coordinate(left + L * s) + "\" y2=\"" + coordinate(top + h) + "\" class=\"limite\"/>\n";
-    html += "<line id=\"traiettoria\" x1=\"" + coordinate(left) + "\" y1=\"" + coordinate(top) + "\" x2=\"" +
-            coordinate(left + L * s) + "\" y2=\"" + coordinate(top + h) + "\" class=\"traiettoria\"/>\n";
+    html += svgLine(left, top + h, left + w, top + h, "fondo");
+    html += svgLine(left + L * s, top, left + L * s, top + h, "limite");
+    html += svgLine(left, top, left + L * s, top + h, "traiettoria", "traiettoria");
     html += dimension(left - 10, top, left - 10, top + h, "H = " + depth + " m", true);
     html += dimension(left, top + h + 14, left + L * s, top + h + 14, "L = " + length + " m", false);
     html += dimension(left, top + h + 44, left + w, top + h + 44, "Ltot = L + H = " + total + " m", false);
-    html += "</svg>\n<figcaption>Sezione longitudinale: la particella di progetto entra alla superficie e tocca il"
-            " fondo alla fine della lunghezza L (tratteggio); la lunghezza totale \xC3\xA8 Ltot = L + H.</figcaption>\n"
-            "</figure>\n<figure>\n";
+    html +=
+        "</svg>\n<figcaption>Sezione longitudinale: la particella di progetto entra alla superficie e tocca il"
+        " fondo alla fine della lunghezza L (tratteggio); la lunghezza totale \xC3\xA8 Ltot = L + H.</figcaption>\n"
+        "</figure>\n<figure>\n";
     s = std::min(room / Ltot, 200 / B);
     w = Ltot * s, h = B * s;
     html += "<svg class=\"disegno\" viewBox=\"0 0 " + coordinate(left + w + 30) + " " + coordinate(top + h + 40) +
@@ -249,30 +254,47 @@ std::string drawings(const Outcome& o, const std::string& width, const std::stri
     return html;
 }
 
-std::string resultsSection(const Lines& lines) {
-    const size_t velocities = find(lines, "W=");
-    const size_t times = find(lines, "T=", velocities);
-    const size_t shortened = find(lines, "Per L=");
-    const size_t total = find(lines, "La lunghezza totale del dissabbiatore");
-    auto at = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+// Where the results stand in the transcript, and their numbers as printed.
+struct Results {
+    size_t velocities, times, shortened, total;  // their lines, or lines.size()
+    std::string W, V, L, T, Tp, Ltot;
+
+    explicit Results(const Lines& lines)
+        : velocities(find(lines, "W=")),
+          times(find(lines, "T=", velocities)),
+          shortened(find(lines, "Per L=")),
+          total(find(lines, "La lunghezza totale del dissabbiatore")) {
+        auto at = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
+        W = numberAfter(at(velocities), "W=");
+        V = numberAfter(at(velocities), "V=");
+        L = numberAfter(at(shortened), "Per L=");
+        T = numberAfter(at(shortened), "> T=");
+        Tp = numberAfter(at(shortened), "T'=");
+        Ltot = numberAfter(at(total), "quindi");
+    }
+};
+
+std::string resultsSection(const Lines& lines, const Results& r) {
+    const size_t velocities = r.velocities, times = r.times, shortened = r.shortened, total = r.total;
     struct Row {
         const char* name;
         const char* what;
-        std::string value;
+        const std::string& value;
         const char* unit;
     } rows[] = {
-        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", numberAfter(at(velocities), "W="), "m/s"},
-        {"V", "velocit\xC3\xA0 di caduta della particella in moto", numberAfter(at(velocities), "V="), "m/s"},
-        {"L", "lunghezza della zona utile", numberAfter(at(shortened), "Per L="), "m"},
-        {"T", "tempo di caduta (H/V)", numberAfter(at(shortened), "> T="), "s"},
-        {"T'", "tempo di percorrenza", numberAfter(at(shortened), "T'="), "s"},
-        {"Ltot", "lunghezza totale (L + H)", numberAfter(at(total), "quindi"), "m"},
+        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", r.W, "m/s"},
+        {"V", "velocit\xC3\xA0 di caduta della particella in moto", r.V, "m/s"},
+        {"L", "lunghezza della zona utile", r.L, "m"},
+        {"T", "tempo di caduta (H/V)", r.T, "s"},
+        {"T'", "tempo di percorrenza", r.Tp, "s"},
+        {"Ltot", "lunghezza totale (L + H)", r.Ltot, "m"},
     };
-    std::string html = "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
-                       "<th>Unit\xC3\xA0</th></tr>\n";
-    for (const Row& r : rows)
-        html += "<tr><td>" + escape(r.what) + "</td><td>" + text(r.name) + "</td><td class=\"numero\">" +
-                text(r.value) + "</td><td>" + text(r.unit) + "</td></tr>\n";
+    std::string html =
+        "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
+        "<th>Unit\xC3\xA0</th></tr>\n";
+    for (const Row& row : rows)
+        html += "<tr><td>" + escape(row.what) + "</td><td>" + text(row.name) + "</td><td class=\"numero\">" +
+                text(row.value) + "</td><td>" + text(row.unit) + "</td></tr>\n";
     html += "</table>\n";
     // The results screen as the program printed it, its legend aside.
     if (times < lines.size()) html += block(lines, velocities, times + 1);
@@ -332,8 +354,9 @@ std::string relazione(const std::string& report, const Outcome& outcome, const c
     const size_t section = find(lines, "Verifica della velocita' nella sezione");
     size_t lastVerdict = section;
     for (size_t i = section; i < lines.size(); i = find(lines, "Q/A=", i + 1)) lastVerdict = i;
-    html += "<h2>2. Verifica della sezione di riduzione</h2>\n<p>La velocit\xC3\xA0 nella sezione, Q/A, non deve"
-            " superare u: si cambiano B e H finch\xC3\xA9 la verifica \xC3\xA8 soddisfatta.</p>\n";
+    html +=
+        "<h2>2. Verifica della sezione di riduzione</h2>\n<p>La velocit\xC3\xA0 nella sezione, Q/A, non deve"
+        " superare u: si cambiano B e H finch\xC3\xA9 la verifica \xC3\xA8 soddisfatta.</p>\n";
     html += block(lines, section, lastVerdict + 1);
     html += dragSection(lines, outcome);
     if (!outcome.meaningless.empty()) {
@@ -341,13 +364,13 @@ std::string relazione(const std::string& report, const Outcome& outcome, const c
                 "</p>\n<p>Con questi dati il calcolo non descrive un dissabbiatore: la relazione non ne d\xC3\xA0"
                 " il disegno.</p>\n";
     } else {
-        html += resultsSection(lines);
-        const size_t shortened = find(lines, "Per L="), total = find(lines, "La lunghezza totale del dissabbiatore");
-        html += drawings(outcome, width, depth, text(numberAfter(shortened < lines.size() ? lines[shortened] : "", "Per L=")),
-                         text(numberAfter(total < lines.size() ? lines[total] : "", "quindi")));
+        const Results results(lines);
+        html += resultsSection(lines, results);
+        html += drawings(outcome, width, depth, text(results.L), text(results.Ltot));
     }
-    html += "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
-            " rapporto (-r), per gli atti.</p>\n";
+    html +=
+        "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
+        " rapporto (-r), per gli atti.</p>\n";
     html += block(lines, 0, lines.size());
     html += "</section>\n</body>\n</html>\n";
     return html;

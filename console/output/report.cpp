@@ -22,18 +22,28 @@ void noteError() {
     if (reports().firstError == 0) reports().firstError = errno != 0 ? errno : EIO;
 }
 
-[[noreturn]] void failed(const std::string& reason) {
+// A failed output ends the program: what the plain output gathered goes
+// out, then `line` on standard error.
+[[noreturn]] void endWith(const std::string& line) {
     flushPlain();
-    std::string line = "Errore di scrittura del rapporto " + reports().report.path + ": " + reason + "\n";
     platform::console().writeStandardError(line.data(), line.size());
     std::exit(kOutputFailedStatus);
 }
 
+[[noreturn]] void failed(const std::string& reason) {
+    endWith("Errore di scrittura del rapporto " + reports().report.path + ": " + reason + "\n");
+}
+
+// A file that will not take its place: closed, and the unfinished one taken away.
+void drop(platform::ReplacementFile& file) {
+    if (file.stream != nullptr) std::fclose(file.stream);
+    file.stream = nullptr;
+    platform::abandonReplacement(file);
+}
+
 // An earlier write of the report failed: the report goes, the program ends.
 [[noreturn]] void failedNow() {
-    if (reports().report.stream != nullptr) std::fclose(reports().report.stream);
-    reports().report.stream = nullptr;
-    platform::abandonReplacement(reports().report);
+    drop(reports().report);
     failed(std::strerror(reports().firstError));
 }
 
@@ -42,10 +52,7 @@ void noteError() {
 [[noreturn]] void recordFailed() {
     if (reports().recordError == 0) reports().recordError = errno != 0 ? errno : EIO;
     platform::abandonReplacement(reports().report);
-    flushPlain();
-    std::string line = std::string("Errore di scrittura dell'uscita: ") + std::strerror(reports().recordError) + "\n";
-    platform::console().writeStandardError(line.data(), line.size());
-    std::exit(kOutputFailedStatus);
+    endWith(std::string("Errore di scrittura dell'uscita: ") + std::strerror(reports().recordError) + "\n");
 }
 
 }  // namespace
@@ -118,22 +125,13 @@ void closeRelazione(const std::string& text) {
     std::string reason;
     if (std::fwrite(text.data(), 1, text.size(), reports().relazione.stream) != text.size()) {
         reason = std::strerror(errno != 0 ? errno : EIO);
-        std::fclose(reports().relazione.stream);
-        reports().relazione.stream = nullptr;
-        platform::abandonReplacement(reports().relazione);
+        drop(reports().relazione);
     } else if (platform::completeReplacement(reports().relazione, reason)) {
         return;
     }
-    flushPlain();
-    std::string line = "Errore di scrittura della relazione " + reports().relazione.path + ": " + reason + "\n";
-    platform::console().writeStandardError(line.data(), line.size());
-    std::exit(kOutputFailedStatus);
+    endWith("Errore di scrittura della relazione " + reports().relazione.path + ": " + reason + "\n");
 }
 
-void abandonRelazione() {
-    if (reports().relazione.stream != nullptr) std::fclose(reports().relazione.stream);
-    reports().relazione.stream = nullptr;
-    platform::abandonReplacement(reports().relazione);
-}
+void abandonRelazione() { drop(reports().relazione); }
 
 }  // namespace console

@@ -384,6 +384,24 @@ TEST(CommandLine, TheRelazioneIsWholeOrTheEarlierOne) {
     EXPECT_EQ(o.output, fileText(golden + "/worked_example.out")) << "the transcript is as without it";
 }
 
+// At a terminal, the worked example typed prompt by prompt gives the same
+// relazione as its answers file (the date aside).
+TEST(CommandLine, TheRelazioneOfADialogueTypedAtATerminal) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string relazione = folder / "relazione.html";
+    PtyProgram t;
+    t.arguments = {"--relazione", relazione};
+    t.start(program, "xterm");
+    ASSERT_EQ(t.answerTheWorkedExample("\r"), "") << t.shown;
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    std::string text = fileText(relazione);
+    const size_t date = text.find("<span id=\"data\">"), end = text.find("</span>", date);
+    ASSERT_NE(end, std::string::npos) << text.substr(0, 300);
+    text.replace(date, end - date, "<span id=\"data\">DATA");
+    EXPECT_EQ(text, fileText(golden + "/../relazione/worked_example.html"));
+}
+
 // The report takes its file's place whole at the end of the run, with the
 // file's own permissions or those of a new file; a run that does not end
 // leaves the file as it was, and nothing else in its folder.

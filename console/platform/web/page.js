@@ -182,7 +182,7 @@
     screen: (bytes) => term.write(bytes),
     file: (bytes) => {
       transcript.push(bytes);
-      term.write(latin1(bytes).replace(/\n/g, '\r\n'));
+      term.write(latin1(bytes));
     },
     error: (bytes) => term.write(errorText.decode(bytes).replace(/\n/g, '\r\n')),
   };
@@ -197,8 +197,9 @@
     else if (state.running) ended.textContent = '';
   }
 
-  function download(name, bytes, type = 'text/plain') {
-    const url = URL.createObjectURL(new Blob([bytes], {type}));
+  // `parts`: the file's bytes, in one or more pieces.
+  function download(name, parts, type = 'text/plain') {
+    const url = URL.createObjectURL(new Blob(parts, {type}));
     const a = document.createElement('a');
     a.href = url;
     a.download = name;
@@ -207,16 +208,6 @@
     a.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
   }
-  const joined = (parts) => {
-    const whole = new Uint8Array(parts.reduce((n, part) => n + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-      whole.set(part, at);
-      at += part.length;
-    }
-    return whole;
-  };
-
   // What the terminal holds, history included, for the printer: each line
   // whole, where the terminal wrapped it.
   function printed() {
@@ -261,9 +252,9 @@
     element('transcript').hidden = answers === null;
     element('again').hidden = false;
   }
-  element('report').addEventListener('click', () => download('rapporto.txt', report));
-  element('relazione').addEventListener('click', () => download('relazione.html', relazione, 'text/html'));
-  element('transcript').addEventListener('click', () => download('trascrizione.txt', joined(transcript)));
+  element('report').addEventListener('click', () => download('rapporto.txt', [report]));
+  element('relazione').addEventListener('click', () => download('relazione.html', [relazione], 'text/html'));
+  element('transcript').addEventListener('click', () => download('trascrizione.txt', transcript));
   element('again').addEventListener('click', () => start(null));
 
   // A run: the program from its start, with the report kept, on the
@@ -338,7 +329,7 @@
     term, state, fit,
     report: () => report && Array.from(report),
     relazione: () => relazione && Array.from(relazione),
-    transcript: () => Array.from(joined(transcript)),
+    transcript: () => transcript.flatMap((part) => Array.from(part)),
   };
   start(null);
 })();
