@@ -12,15 +12,20 @@ const char kUsage[] =
     "  RISPOSTE        legge le risposte da questo file (\"-\": lo standard input)\n"
     "  -r, --rapporto FILE   (anche -rFILE, --rapporto=FILE)\n"
     "                  scrive in FILE il dialogo come appare: domande, risposte usate,\n"
-    "                  le tre schermate una dopo l'altra\n"
+    "                  le tre schermate una dopo l'altra; prende il posto del file\n"
+    "                  quando il dialogo finisce (stato 0 o 1)\n"
     "  --relazione FILE      (anche --relazione=FILE)\n"
     "                  scrive in FILE, se la verifica arriva ai risultati, la relazione\n"
     "                  di calcolo: un documento HTML da allegare al progetto, con i dati,\n"
     "                  le verifiche, i risultati, il disegno in scala e il dialogo\n"
+
     "  -h, --help      mostra questo aiuto ed esce\n"
     "  -V, --version   mostra la versione ed esce\n"
     "  --              cio' che segue e' il file di risposte, anche se comincia con -\n"
     "Le opzioni brevi si possono unire (-hV) e quelle lunghe abbreviare (--vers).\n"
+    "Rapporto e relazione non sono mai le risposte, lo standard input, output o\n"
+    "error, ne' \"-\" (un file di nome -: ./-); se il programma e' interrotto o\n"
+    "fallisce (stato 2 o 128+n) i loro file restano com'erano.\n"
     "\n"
     "Da un file o da una pipe il programma non mostra le domande e legge una\n"
     "risposta dopo l'altra, comprese le tre pause (righe vuote), per esempio:\n"
@@ -34,7 +39,7 @@ const char kUsage[] =
     "  2    opzione sconosciuta, un secondo file di risposte o un secondo rapporto,\n"
     "       file di risposte o standard input non leggibile, rapporto o relazione\n"
     "       che non si puo' creare o scrivere o che sarebbe il file delle risposte,\n"
-    "       lo standard input o lo standard output, relazione che sarebbe il\n"
+    "       lo standard input, output o error, o \"-\", relazione che sarebbe il\n"
     "       rapporto, uscita non scrivibile;\n"
     "  128+n terminato dal segnale n (130: Ctrl+C).\n"
     "\n"
@@ -87,6 +92,7 @@ public:
 
 private:
     void operand(const char* a) {
+        if (*a == '\0') return fail("nome vuoto per il file di risposte");
         if (haveAnswers_) {
             fail(std::string("un solo file di risposte, non anche '") + a + "'");
             return;
@@ -152,6 +158,11 @@ private:
         if (file == nullptr) return fail("manca il file dopo " + spelled);
         if (*file == '\0') return fail("nome di file vuoto dopo " + spelled);
         const bool report = o.letter == 'r';
+        // "-" names standard input as the answers; as a file to write it
+        // would be a file of that name, which is more often a slip.
+        if (std::strcmp(file, "-") == 0)
+            return fail(std::string(report ? "il rapporto" : "la relazione") +
+                        " non puo' essere '-'; un file di nome - si scrive ./-");
         std::string& target = report ? line_.report : line_.relazione;
         if (!target.empty())
             return fail(std::string(report ? "un solo rapporto" : "una sola relazione") + ", non anche '" + file + "'");

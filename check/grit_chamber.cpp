@@ -10,6 +10,7 @@
 #include "check/hydraulics.h"
 #include "check/prompts.h"
 #include "check/relazione.h"
+#include "console/console_layer.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
 #include "console/output/plain_output.h"
@@ -252,6 +253,7 @@ void runCheck(const char* program) {
     const std::time_t started = std::time(nullptr);
     Outcome outcome;
     int status = runCheckDialogue(&outcome);
+    console::settleEnding();
     console::flushPlain();
     if (console::relazioneOpen()) {
         if (outcome.resultsReached)

@@ -163,7 +163,10 @@ std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& pri
     svg += svgLine(left, top + height, left + width, top + height, "asse");
     svg += svgLine(left, top, left, top + height, "asse");
     std::string points;
-    for (size_t i = 0; i < cd.size(); ++i) points += (i ? " " : "") + coordinate(x(i)) + "," + coordinate(y(cd[i]));
+    for (size_t i = 0; i < cd.size(); ++i) {
+        if (i > 0) points += ' ';
+        points += coordinate(x(i)) + "," + coordinate(y(cd[i]));
+    }
     svg += "<polyline points=\"" + points + "\" class=\"linea\"/>\n";
     for (size_t i = 0; i < cd.size(); ++i) {
         const std::string label = i < printed.size() ? text(printed[i]) : "";

@@ -5,6 +5,11 @@
 # with the program, the README, the licence and the answers of the worked
 # example.
 set(example_answers ${PROJECT_SOURCE_DIR}/tests/golden/worked_example.in)
+# Folders made by the installation, and so in the packages, are 0755
+# whatever the umask of the one who builds.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
 if(WIN32)
   install(TARGETS dissabbiatore RUNTIME DESTINATION .)

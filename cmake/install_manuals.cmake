@@ -16,7 +16,17 @@ foreach(page folder IN ZIP_LISTS dissabbiatore_manuals dissabbiatore_manual_dirs
   file(WRITE "${edited}" "${text}")
   set(destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}/dissabbiatore.1.gz")
   message(STATUS "Installing: ${destination}")
-  file(MAKE_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+  # Each folder it makes is 0755, whatever the umask.
+  set(made "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  string(REPLACE "/" ";" parts "${folder}")
+  foreach(part IN LISTS parts)
+    set(made "${made}/${part}")
+    if(NOT IS_DIRECTORY "${made}")
+      file(MAKE_DIRECTORY "${made}")
+      file(CHMOD "${made}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                       WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
   execute_process(COMMAND "${dissabbiatore_gzip}" -9nc "${edited}" OUTPUT_FILE "${destination}"
                   COMMAND_ERROR_IS_FATAL ANY)
   file(CHMOD "${destination}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

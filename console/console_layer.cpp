@@ -27,6 +27,8 @@ void outputsLastSteps() {
 
 }  // namespace
 
+void settleEnding() { platform::settleEnding(); }
+
 // Precision control to a 64-bit significand and rounding to nearest, for
 // the x87 unit that evaluates long double and for SSE; exception masks stay.
 // (On Windows the C runtime's _controlfp does not reach the x87's precision

@@ -1,5 +1,5 @@
-// The console layer as a whole: its start-up, which empties its state and
-// sets the floating-point control before the check runs.
+// The console layer as a whole: its session, its start-up, which sets the
+// floating-point control before the check runs, and the settling of its end.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,12 @@ namespace console {
 // sets the floating-point control (64-bit significand, round to nearest,
 // the exception masks as they are); setting it again changes nothing.
 void startConsoleLayer();
+
+// Before the run's end is kept (the report and the relazione put in their
+// files' places): a notification that has come already (Ctrl+C, Ctrl+\, a
+// hang-up, a termination request) ends the program now, as it would have;
+// from here on none can.
+void settleEnding();
 
 // The floating-point control that startConsoleLayer sets: a 64-bit
 // significand and rounding to nearest, the exception masks as they are.

@@ -197,6 +197,11 @@ bool namesOneFile(const char* a, const char* b);
 // the process by its signal: for a dialogue whose record goes to standard
 // output while it is shown on the terminal.
 void failWritesToBrokenPipes();
+// The program is about to end by itself: a notification that came before
+// (a signal taken, or one still waiting to be) ends it now instead, as it
+// would have; none is taken after. Where the notifications reach the
+// program only between its waits (the page), there is none to settle.
+void settleEnding();
 
 // The report's file, written as the shell's `>` would leave it but whole
 // or not at all. A regular file that a rename can replace keeping what it

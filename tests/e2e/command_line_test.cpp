@@ -58,6 +58,32 @@ struct Setting {
     long fileSizeLimit = -1;        // RLIMIT_FSIZE, in bytes, when given
 };
 
+// What another user runs and reads: a copy in a folder anyone may enter,
+// since the build's own folder may be one that only its owner may (a clone
+// under /root, or under any folder of mode 700). Removed at the end.
+class SharedCopies {
+public:
+    ~SharedCopies() {
+        if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+    std::string of(const std::string& path) {
+        if (folder_.empty()) {
+            char name[] = "/tmp/command_line_test.shared.XXXXXX";
+            if (mkdtemp(name) == nullptr || chmod(name, 0755) != 0) return path;
+            folder_ = name;
+        }
+        const std::string copy = folder_ + "/" + std::to_string(copies_++) + "-" + path.substr(path.rfind('/') + 1);
+        std::ifstream from(path, std::ios::binary);
+        std::ofstream(copy, std::ios::binary) << from.rdbuf();
+        return chmod(copy.c_str(), 0755) == 0 ? copy : path;
+    }
+
+private:
+    std::string folder_;
+    int copies_ = 0;
+};
+SharedCopies sharedCopies;
+
 // Runs the program with `arguments`, standard input from `input`.
 Outcome run(const std::vector<std::string>& arguments, const std::string& input, const Setting& setting = {}) {
     support::Launch launch;
@@ -85,7 +111,8 @@ Outcome run(const std::vector<std::string>& arguments, const std::string& input,
             (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 || setuid(setting.user) != 0))
             _exit(126);
     };
-    Outcome o = support::run(program, launch);
+    static const std::string others = geteuid() == 0 ? sharedCopies.of(program) : program;
+    Outcome o = support::run(setting.user != 0 ? others : program, launch);
     if (gone[1] >= 0) close(gone[1]);
     if (!setting.errorFile.empty()) o.errors = fileText(setting.errorFile);
     struct stat written;
@@ -101,8 +128,8 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 struct Folder {
     std::string path;
     Folder() {
-        char name[] = "/tmp/command_line_test.XXXXXX";
-        path = mkdtemp(name);
+        std::string name = support::temporaryName("command_line_test");
+        path = mkdtemp(name.data());
     }
     ~Folder() { std::system(("rm -rf '" + path + "'").c_str()); }
     std::string operator/(const std::string& name) const { return path + "/" + name; }
@@ -208,7 +235,7 @@ TEST(CommandLine, OptionsFilesAndErrors) {
 // created or written ends the program with status 2.
 TEST(CommandLine, TheReport) {
     const std::string worked = golden + "/worked_example.in", expected = fileText(golden + "/worked_example.report");
-    const std::string report = "/tmp/command_line_test.report." + std::to_string(getpid());
+    const std::string report = support::temporaryName("command_line_test.report." + std::to_string(getpid()));
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"-r", report, worked}, {"--rapporto", report, "-"}, {"--rapporto=" + report}}) {
         std::remove(report.c_str());
@@ -465,9 +492,12 @@ TEST(CommandLine, TheReportAsTheShellsRedirectionWouldLeaveIt) {
     POSIX_ONLY();
     Folder folder;
     giveToUser(folder.path);
-    const std::string worked = golden + "/worked_example.in", expected = fileText(golden + "/worked_example.report");
+    const std::string worked = sharedCopies.of(golden + "/worked_example.in");
+    const std::string expected = fileText(golden + "/worked_example.report");
     Setting asUser;
     asUser.user = reportUser();
+    if (run({"--version"}, "/dev/null", asUser).status != 0)
+        GTEST_SKIP() << "user " << asUser.user << " cannot run " << program << " from a folder it may enter";
     auto earlier = [&](const std::string& name) {
         writeFile(folder / name, "earlier\n");
         giveToUser(folder / name);
@@ -609,6 +639,39 @@ TEST(CommandLine, EveryEndingTakesTheUnfinishedReportAway) {
     small.fileSizeLimit = 1024;
     EXPECT_EQ(run({"-r", report, golden + "/worked_example.in"}, "/dev/null", small).status, 128 + SIGXFSZ);
     EXPECT_EQ(folder.names(), "") << "a file larger than allowed";
+}
+
+// A signal that comes as the answers run out decides the ending: the
+// program ends as the signal would, never with the status of answers
+// missing, and the report stays as it was. Both at once, again and again,
+// so that each falls on either side of the input's end.
+TEST(CommandLine, ASignalAsTheAnswersRunOutDecidesTheEnding) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string report = folder / "rapporto.txt";
+    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+        int wrong = 0;
+        for (int run = 0; run < 25; ++run) {
+            writeFile(report, "earlier\n");
+            int answers = -1;
+            pid_t pid = startWithAReport(report, answers);
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(write(answers, "150\n", 4), 4);
+            for (int i = 0; i < 1000 && folder.names() == "rapporto.txt\n"; ++i) usleep(1000);  // begun
+            usleep(useconds_t(run % 5) * 1000);
+            kill(pid, sig);
+            close(answers);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            const int ended = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            if (ended != 128 + sig || fileText(report) != "earlier\n") {
+                ++wrong;
+                ADD_FAILURE() << "signal " << sig << ", run " << run << ": status " << ended << ", the report "
+                              << (fileText(report) == "earlier\n" ? "as it was" : "replaced");
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "signal " << sig;
+    }
 }
 
 // A report that is no regular file (a pipe here) receives the dialogue as

@@ -72,8 +72,9 @@ TEST(DumbTerminal, APartialLineThenTheEndOfTheInput) {
 // A terminal that passes CR through (stty -icrnl) ends a line typed with
 // CR LF in both: the report holds the answer with one line end, not CR CR LF.
 TEST(DumbTerminal, ALineEndedByCrLfIsOneLineEnd) {
-    char report[] = "/tmp/dumb_terminal_report.XXXXXX";
-    close(mkstemp(report));
+    std::string name = support::temporaryName("dumb_terminal_report");
+    close(mkstemp(name.data()));
+    const char* report = name.c_str();
     support::Launch launch;
     launch.terminal = true;
     launch.arguments = {"-r", report};

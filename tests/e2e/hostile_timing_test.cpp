@@ -365,8 +365,9 @@ TEST(HostileTiming, ATerminationInTheBackground) {
 // mode off: the answer types nothing, and the end still switches it off.
 TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
     for (int delayMs : {700, 1500}) {
-        char report[] = "/tmp/hostile_timing_report.XXXXXX";
-        close(mkstemp(report));
+        std::string name = support::temporaryName("hostile_timing_report");
+        close(mkstemp(name.data()));
+        const char* report = name.c_str();
         PtyProgram t;
         t.arguments = {"-r", report};
         t.start(program, "xterm");

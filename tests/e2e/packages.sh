@@ -39,7 +39,7 @@ echo "-- lintian"
 for package in "$amd64" "$arm64"; do
     # Informational tags are shown, not failed on.
     status=0
-    output=$(lintian --fail-on error,warning --display-info "$package" 2>&1) || status=$?
+    output=$(TMPDIR=$work lintian --fail-on error,warning --display-info "$package" 2>&1) || status=$?
     output=$(grep -v '^running with root privileges' <<<"$output" || true)
     [ -z "$output" ] || echo "$output"
     if [ $status = 0 ]; then
@@ -97,9 +97,12 @@ check_program() {  # what, then the command
 }
 
 echo "-- the amd64 package"
-# One test command at a time installs it (two checkouts may test at once).
-exec 9>"${TMPDIR:-/tmp}/dissabbiatore-packages.lock"
-flock 9
+# One test command at a time installs it (two checkouts may test at once);
+# only root installs it, and the lock is in the system's folder for locks.
+if [ "$(id -u)" = 0 ]; then
+    exec 9>/run/lock/dissabbiatore-packages.lock
+    flock 9
+fi
 if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${db:Status-Status}' dissabbiatore 2>/dev/null | grep -q '^installed$'; then
     installed=1
     dpkg -i "$amd64" >/dev/null

@@ -672,6 +672,17 @@ int main(int argc, char** argv) {
     std::free(resolved);
     setenv("LANG", "C.UTF-8", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
+    // tmux of our own: not the one this may run inside (whose pane a client
+    // would take for its target), with its sockets in a folder of ours.
+    unsetenv("TMUX");
+    unsetenv("TMUX_PANE");
+    const char* temporary = std::getenv("TMPDIR");
+    std::string sockets = std::string(temporary && *temporary ? temporary : "/tmp") + "/transcript_test.XXXXXX";
+    if (mkdtemp(sockets.data()) == nullptr) {
+        std::perror("transcript_test: a folder for tmux's sockets");
+        return 2;
+    }
+    setenv("TMUX_TMPDIR", sockets.c_str(), 1);
     const long cases = positional.size() > 1 ? std::atol(positional[1].c_str()) : 300;
     const unsigned long seed = positional.size() > 2 ? std::strtoul(positional[2].c_str(), nullptr, 10) : 20261224;
 
@@ -708,5 +719,6 @@ int main(int argc, char** argv) {
     for (const Case& c : all) rows += c.transcript.size(), batches += c.batches.size();
     std::printf("%zu rows of transcript and %zu batches of keys in all\n", rows, batches);
     std::printf("whole transcripts: %ld passed, %ld failed\n", passed.load(), failed.load());
+    std::system(("rm -rf '" + sockets + "'").c_str());
     return failed == 0 ? 0 : 1;
 }

@@ -21,8 +21,8 @@ double now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 
 // A file of the launcher's own, empty.
 std::string scratchFile() {
-    char name[] = "/tmp/dissabbiatore_launch.XXXXXX";
-    int fd = mkstemp(name);
+    std::string name = temporaryName("dissabbiatore_launch");
+    int fd = mkstemp(name.data());
     if (fd < 0) return "";
     close(fd);
     return name;
@@ -190,6 +190,11 @@ Outcome run(const std::string& program, const Launch& launch, double seconds) {
     Process process;
     if (!process.start(program, launch)) return {};
     return process.waitForEnd(seconds);
+}
+
+std::string temporaryName(const std::string& prefix) {
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder && *folder ? folder : "/tmp") + "/" + prefix + ".XXXXXX";
 }
 
 }  // namespace support

@@ -94,6 +94,10 @@ private:
 // Starts the program and waits for its end, for up to `seconds`.
 Outcome run(const std::string& program, const Launch& launch, double seconds = 60);
 
+// A template for mkstemp or mkdtemp: `prefix`.XXXXXX in the folder for
+// temporary files (TMPDIR, or /tmp).
+std::string temporaryName(const std::string& prefix);
+
 // The whole of a file, or "" when there is none.
 std::string fileText(const std::string& path);
 

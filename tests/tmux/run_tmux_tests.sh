@@ -23,6 +23,10 @@ sessions=0
 work=$(mktemp -d)
 trap 'tmux -L "$server" kill-server 2>/dev/null; sleep 0.2; rm -rf "$work"' EXIT
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# A tmux server of our own, not the one this may run inside (whose pane a
+# client would take for its target), with its socket in our folder.
+unset TMUX TMUX_PANE
+export TMUX_TMPDIR=$work
 
 passed=0
 failed=0

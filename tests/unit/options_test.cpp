@@ -77,6 +77,12 @@ TEST(Options, ReadAsGetoptLongReadsThem) {
         {{"-r", "a", "-r", "b"}, "fail: dissabbiatore: un solo rapporto, non anche 'b'"},
         {{"-ra", "--rapporto=b"}, "fail: dissabbiatore: un solo rapporto, non anche 'b'"},
         {{"a.txt", "b.txt"}, "fail: dissabbiatore: un solo file di risposte, non anche 'b.txt'"},
+        {{""}, "fail: dissabbiatore: nome vuoto per il file di risposte"},
+        {{"--", ""}, "fail: dissabbiatore: nome vuoto per il file di risposte"},
+        {{"-r", "-"}, "fail: dissabbiatore: il rapporto non puo' essere '-'; un file di nome - si scrive ./-"},
+        {{"--rapporto=-"}, "fail: dissabbiatore: il rapporto non puo' essere '-'; un file di nome - si scrive ./-"},
+        {{"--relazione", "-"}, "fail: dissabbiatore: la relazione non puo' essere '-'; un file di nome - si scrive ./-"},
+        {{"-r", "./-"}, "run answers= report=./-"},
     };
     for (const auto& c : cases) {
         std::string words;

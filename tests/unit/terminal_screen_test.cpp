@@ -233,11 +233,19 @@ TEST(TerminalScreen, RowsMovedInPlaceBlankTheCellsNobodyWrote) {
 
 // A scroll by more rows than the screen has sends no more line feeds than
 // it has rows.
+// A row's text: its letter and number ("r3"). (Built by appending: GCC 12
+// at -O3 warns falsely of a restrict overlap for "r" + std::to_string(y).)
+std::string rowName(char letter, int y) {
+    std::string name(1, letter);
+    name += std::to_string(y);
+    return name;
+}
+
 TEST(TerminalScreen, AScrollCountIsCappedAtTheScreen) {
     TerminalScreen screen(Coord{10, 5}, true, true);
     vt::Screen model(10, 5, true);
     screen.cursorReported(Coord{0, 0});
-    for (int y = 0; y < 5; ++y) put(screen, "r" + std::to_string(y), 0, y);
+    for (int y = 0; y < 5; ++y) put(screen, rowName('r', y), 0, y);
     render(screen, model);
     screen.scroll(0, 4, 1000);
     std::string bytes = render(screen, model);
@@ -246,7 +254,7 @@ TEST(TerminalScreen, AScrollCountIsCappedAtTheScreen) {
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
     // Scrolls of part of the screen wait for the render, added up, but
     // never to more rows than the part has.
-    for (int y = 0; y < 5; ++y) put(screen, "s" + std::to_string(y), 0, y);
+    for (int y = 0; y < 5; ++y) put(screen, rowName('s', y), 0, y);
     render(screen, model);
     for (int i = 0; i < 3; ++i) screen.scroll(1, 3, 2);
     bytes = render(screen, model);

@@ -9,6 +9,7 @@
 #include "console/platform/web/page_link.h"
 #else
 #include "console/platform/terminal/posix_link.h"
+#include "console/platform/terminal/terminal_session.h"
 #endif
 
 #include <cstdio>
@@ -53,6 +54,12 @@ bool dialogueShownBesideStandardOutput() {
     return false;
 #else
     return terminal::dialogueOutput() != 1;
+#endif
+}
+
+void settleEnding() {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    terminal::settleEnding();
 #endif
 }
 

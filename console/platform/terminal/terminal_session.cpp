@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "console/platform/platform.h"
@@ -200,6 +201,12 @@ void onNotification(int sig) {
 // readable, and the others are taken first.
 int takenSignals = -1;
 int pendingStop = -1;
+// Held while the signal thread takes a signal and decides whether it ends
+// the program, and for good by the program's own end once it is settled:
+// so a signal is either the ending or never taken.
+std::mutex endingDecided;
+
+bool endsTheProgram(int sig) { return sig == SIGINT || sig == SIGQUIT || sig == SIGHUP || sig == SIGTERM; }
 
 void* receiveSignals(void*) {
     struct pollfd fds[2] = {{takenSignals, POLLIN, 0}, {pendingStop, POLLIN, 0}};
@@ -208,9 +215,13 @@ void* receiveSignals(void*) {
         if (ready == 0 && inBackground.load() && inForeground()) resume();
         if (ready <= 0) continue;
         struct signalfd_siginfo info;
-        if ((fds[0].revents & POLLIN) && ::read(takenSignals, &info, sizeof info) == ssize_t(sizeof info))
-            onNotification(int(info.ssi_signo));
-        else if (fds[1].revents & POLLIN)
+        if (fds[0].revents & POLLIN) {
+            std::unique_lock<std::mutex> deciding(endingDecided);
+            if (::read(takenSignals, &info, sizeof info) != ssize_t(sizeof info)) continue;
+            const int sig = int(info.ssi_signo);
+            if (!endsTheProgram(sig)) deciding.unlock();
+            onNotification(sig);  // an ending one never returns
+        } else if (fds[1].revents & POLLIN)
             stopForShell();
     }
     return nullptr;
@@ -342,6 +353,15 @@ void restoreTerminalForEnd() {
 bool inTheForeground() { return inForeground(); }
 
 void setNotificationHandler(CtrlHandler handler) { notificationHandler.store(handler); }
+
+void settleEnding() {
+    if (takenSignals < 0) return;  // no signal thread: the signals end the program by themselves
+    endingDecided.lock();         // held to the end: no signal is taken after
+    sigset_t pending, taken = notificationSignals();
+    sigpending(&pending);
+    for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
+        if (sigismember(&taken, sig) && sigismember(&pending, sig)) endByNotification(sig);
+}
 
 void endOnInputClosed() {
     CtrlHandler handler = notificationHandler.load();

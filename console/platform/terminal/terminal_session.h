@@ -44,6 +44,9 @@ void setNotificationHandler(CtrlHandler handler);
 // Whether the process's group has the terminal's foreground (true where
 // the streams are no terminal).
 bool inTheForeground();
+// The program ends by itself: a notification signal taken or pending ends it
+// instead, and none is taken after (platform.h).
+void settleEnding();
 // The terminal's input has ended: the close notification, then the end of
 // the process.
 [[noreturn]] void endOnInputClosed();
