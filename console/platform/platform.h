@@ -191,7 +191,8 @@ void setUpStandardStreams();
 // no file.
 bool isStandardStreamFile(const char* path, int stream);
 // Whether two names name one file: the same file where it exists (whatever
-// the names), the same place in the same folder where it does not yet.
+// the names), the same place in the same folder where it does not yet
+// (whatever links lead there).
 bool namesOneFile(const char* a, const char* b);
 // A write to a pipe whose reader has gone fails (EPIPE) instead of ending
 // the process by its signal: for a dialogue whose record goes to standard
@@ -212,8 +213,10 @@ void settleEnding();
 // device) is written as the dialogue goes.
 struct ReplacementFile {
     std::FILE* stream = nullptr;
-    std::string temporary;  // the file being written, where it replaces `path`
-    std::string path;       // the file it replaces, or is written into
+    std::string temporary;  // the file being written, where it replaces `path` (a name in `folder`)
+    std::string path;       // the file it replaces, or is written into, as the user named it
+    int folder = -1;        // POSIX: the folder the name was resolved to, open
+    std::string name;       // POSIX: the file's name in `folder`
     bool asItGoes = false;  // no regular file: written out before each wait
     int target = -1;        // written in place: the file, open for writing
     bool created = false;   // written in place: made by the program
@@ -234,6 +237,11 @@ bool completeReplacement(ReplacementFile& file, std::string& reason);
 void abandonReplacement(const ReplacementFile& file);
 // The same for a signal that ends the process: async-signal-safe.
 void removeUnfinishedFile();
+// A signal that would end the process while a file is written in place is
+// held until the write is done, so that the file is the earlier one or the
+// whole new one, never a part: true where it is held (the handler, set
+// again, is then to return). Async-signal-safe.
+bool holdSignalForWrite(int sig, void (*handler)(int));
 
 // Console bytes as the user's text files hold them: in a UTF-8 locale each
 // byte's character (the one the console shows) in UTF-8, elsewhere the

@@ -248,6 +248,7 @@ bool startSignalThread() {
 // put back, an unfinished report removed, and the signal ends the process
 // as it would have.
 void onFatalSignal(int sig) {
+    if (holdSignalForWrite(sig, onFatalSignal)) return;
     removeUnfinishedFile();
     restoreTerminalForEnd();
     raise(sig);  // the handler was reset to the default on entry

@@ -159,6 +159,7 @@ void abandonReplacement(const ReplacementFile& file) {
 // Windows has no signals that end the process behind the program's back:
 // its endings go through the console's notifications and exit.
 void removeUnfinishedFile() {}
+bool holdSignalForWrite(int, void (*)(int)) { return false; }
 
 // A write to a pipe whose reader has gone fails on Windows anyway.
 void failWritesToBrokenPipes() {}
