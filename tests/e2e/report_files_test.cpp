@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -282,6 +283,70 @@ TEST(ReportFiles, ASignalDuringTheWriteInPlace) {
     }
     EXPECT_EQ(cut, 0);
     EXPECT_GT(signalled, 0) << "some signals came during the write";
+}
+
+// What a report keeps and what an ending takes away, case by case.
+TEST(ReportFiles, WhatAReportKeepsAndWhatAnEndingTakesAway) {
+    POSIX_ONLY();
+    const std::string worked = golden + "/worked_example.in", expected = fileText(golden + "/worked_example.report");
+    {  // a new report: 0666 less the umask
+        Folder folder;
+        const mode_t mask = umask(002);
+        EXPECT_EQ(run({"-r", folder / "nuovo.txt", worked}, "/dev/null", Setting{"/dev/null"}).status, 0);
+        umask(mask);
+        EXPECT_EQ(modeOf(folder / "nuovo.txt"), 0664);
+    }
+    if (geteuid() == 0) {  // a replaced report keeps its group, of another group than the user's own
+        Folder folder;
+        const std::string report = folder / "rapporto.txt";
+        writeFile(report, "earlier\n");
+        ASSERT_EQ(chown(report.c_str(), 0, 4242), 0);
+        ASSERT_EQ(chmod(report.c_str(), 0640), 0);
+        const ino_t inode = statOf(report).st_ino;
+        EXPECT_EQ(run({"-r", report, worked}, "/dev/null", Setting{"/dev/null"}).status, 0);
+        EXPECT_EQ(fileText(report), expected);
+        EXPECT_NE(statOf(report).st_ino, inode) << "replaced";
+        EXPECT_EQ(statOf(report).st_gid, 4242u);
+        EXPECT_EQ(modeOf(report), 0640);
+    }
+    if (geteuid() == 0) {  // a link of the shared folder's own owner is followed
+        Folder folder;
+        chmod(folder.path.c_str(), 0755);
+        const std::string shared = folder / "sua", target = folder / "destinazione.txt";
+        mkdir(shared.c_str(), 01777);
+        chmod(shared.c_str(), 01777);
+        ASSERT_EQ(chown(shared.c_str(), reportUser(), reportUser()), 0);
+        ASSERT_EQ(symlink(target.c_str(), (shared + "/link").c_str()), 0);
+        ASSERT_EQ(lchown((shared + "/link").c_str(), reportUser(), reportUser()), 0);
+        EXPECT_EQ(run({"-r", shared + "/link", worked}, "/dev/null", Setting{"/dev/null"}).status, 0);
+        EXPECT_EQ(fileText(target), expected);
+    }
+    for (const bool tooLong : {false, true}) {  // an ending takes every unfinished file away
+        Folder folder;
+        const std::string report = folder / (tooLong ? std::string(250, 'r') : "rapporto.txt");
+        int answers = -1;
+        support::Launch launch;
+        int pipeEnds[2];
+        ASSERT_EQ(pipe(pipeEnds), 0);
+        launch.arguments = {"-r", report, "--relazione", folder / "relazione.html"};
+        launch.input = support::Stream::of(pipeEnds[0]);
+        launch.output = support::Stream::file("/dev/null");
+        launch.inChild = [&] { close(pipeEnds[1]); };
+        support::Process started;
+        ASSERT_TRUE(started.start(program, launch));
+        close(pipeEnds[0]);
+        answers = pipeEnds[1];
+        auto files = [&] {
+            const std::string names = folder.names();
+            return std::count(names.begin(), names.end(), '\n');
+        };
+        for (int i = 0; i < 1000 && files() < 2; ++i) usleep(10000);
+        EXPECT_EQ(files(), 2) << folder.names();
+        kill(started.pid, SIGUSR1);
+        EXPECT_EQ(started.waitForEnd(10).status, 128 + SIGUSR1);
+        close(answers);
+        EXPECT_EQ(folder.names(), "") << (tooLong ? "the file made in place" : "both hidden files");
+    }
 }
 
 }  // namespace

@@ -178,10 +178,10 @@ bool resolve(const std::string& path, int& folder, std::string& name, bool& thro
         const size_t slash = rest.find('/');
         std::string part = rest.substr(0, slash);
         const bool last = slash == std::string::npos;
-        rest = last ? "" : rest.substr(slash + 1);
+        rest.erase(0, last ? rest.size() : slash + 1);
         if (part.empty() || part == ".") {
             if (!last) continue;
-            part = ".";
+            part.assign(1, '.');  // the folder itself, which no file may be
         }
         struct stat found;
         const bool exists = fstatat(at.fd, part.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0;
@@ -197,7 +197,7 @@ bool resolve(const std::string& path, int& folder, std::string& name, bool& thro
                 at.reset(::open("/", kFolderFlags));
                 if (at.fd < 0) return false;
             }
-            rest = last ? leads : leads + "/" + rest;
+            rest.insert(0, last ? leads : leads + "/");
             continue;
         }
         if (last) {
@@ -224,7 +224,7 @@ int besideIt(ReplacementFile& file, const struct stat* found) {
         if (getentropy(random, sizeof random) != 0) return -1;
         std::string suffix;
         for (unsigned char r : random) suffix += letters[r % (sizeof letters - 1)];
-        file.temporary = "." + file.name + ".dissabbiatore-" + suffix;
+        file.temporary.assign(1, '.').append(file.name).append(".dissabbiatore-").append(suffix);
         if (file.temporary.size() > NAME_MAX) break;
         const int fd = openat(file.folder, file.temporary.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
