@@ -108,8 +108,9 @@ bool refill() {
 }
 
 int stdinByteReader() {
-    if (reader().next == reader().end && !refill()) return kEndOfInput;
-    return reader().block[reader().next++];
+    StreamReader& r = reader();
+    if (r.next == r.end && !refill()) return kEndOfInput;
+    return r.block[r.next++];
 }
 
 }  // namespace
@@ -122,12 +123,13 @@ void beginInput(InputSource::Kind kind) {
     source().position = 0;
 }
 
-int nextChar() {
-    if (source().kind == InputSource::Kind::Line) {
-        if (source().position >= source().line.size()) return kEndOfInput;
-        return static_cast<unsigned char>(source().line[source().position++]);
+int nextCharBeyondBlock() {
+    Session& s = session();
+    if (s.source.kind == InputSource::Kind::Line) {
+        if (s.source.position >= s.source.line.size()) return kEndOfInput;
+        return static_cast<unsigned char>(s.source.line[s.source.position++]);
     }
-    if (putBack().count > 0) return putBack().bytes[--putBack().count];
+    if (s.putBack.count > 0) return s.putBack.bytes[--s.putBack.count];
     return stdinByteReader();
 }
 

@@ -16,8 +16,17 @@ InputSource& inputSource();
 // empty line. The stream's put-back store survives.
 void beginInput(InputSource::Kind kind);
 
-// 0..255 for the next byte, kEndOfInput at the end.
-int nextChar();
+// The next byte where it is not the block's: the line's, a byte put back,
+// or a new block read.
+int nextCharBeyondBlock();
+// 0..255 for the next byte, kEndOfInput at the end. Inline: a redirected
+// stream takes it for every byte, as getc would.
+inline int nextChar() {
+    Session& s = session();
+    StreamReader& r = s.reader;
+    if (s.source.kind == InputSource::Kind::Stream && s.putBack.count == 0 && r.next < r.end) return r.block[r.next++];
+    return nextCharBeyondBlock();
+}
 // Gives back the byte just read: the line steps back one byte; the stream
 // keeps it in a store of at most 4 bytes (a fifth is not taken).
 void putBackChar(int c);

@@ -5,13 +5,6 @@
 
 namespace console {
 
-namespace {
-
-// The one pointer that the notification thread follows.
-std::atomic<Session*> current{nullptr};
-
-}  // namespace
-
 ReportState::~ReportState() {
     for (platform::ReplacementFile* file : {&report, &relazione}) {
         if (file->stream != nullptr) std::fclose(file->stream);
@@ -21,12 +14,8 @@ ReportState::~ReportState() {
     }
 }
 
-Session::Session() : before_(current.exchange(this)) {}
+Session::Session() : before_(detail::current.exchange(this)) {}
 
-Session::~Session() { current.store(before_); }
-
-Session& session() { return *current.load(); }
-
-Session* currentSession() { return current.load(); }
+Session::~Session() { detail::current.store(before_); }
 
 }  // namespace console

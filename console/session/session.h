@@ -164,10 +164,16 @@ private:
     Session* before_;
 };
 
+namespace detail {
+// The one pointer that the notification thread follows; inline, since the
+// reading of a redirected stream asks for it at every byte.
+inline std::atomic<Session*> current{nullptr};
+}  // namespace detail
+
 // The current session. There is always one while the layer runs: the
 // program's, or a test's.
-Session& session();
+inline Session& session() { return *detail::current.load(std::memory_order_acquire); }
 // The same, or nullptr when there is none (the notification thread asks).
-Session* currentSession();
+inline Session* currentSession() { return detail::current.load(std::memory_order_acquire); }
 
 }  // namespace console
