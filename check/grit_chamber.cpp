@@ -40,9 +40,21 @@ void rule(int underscores, int mask) {
 
 void show(float value, int mask) { console::printSingle(value, mask); }
 
-void ask(const Prompt& prompt, float& target) {
+// The digits the dialogue prints for `value`.
+Printed printed(float value) {
+    std::string text = console::singleText(value);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    return Printed{value, text};
+}
+
+// Where the transcript stands now, for the record's spans.
+size_t here() { return console::reportSoFar().size(); }
+
+void ask(RunRecord& record, const Prompt& prompt, float& target) {
     console::inputLine(prompt.text, std::strlen(prompt.text), -1, -1);
-    console::readSingle(target);
+    std::string used;
+    console::readSingle(target, &used);
+    record.answers.push_back(Answer{&prompt, used, printed(target)});
 }
 
 void pause(const char* prompt) {
@@ -69,22 +81,32 @@ void showBanner() {
 
 // Asks for B and H until Q/A no longer exceeds u. False when redirected
 // input ran out while dimensions were still needed.
-bool checkSection(Quantities& q) {
+bool checkSection(Quantities& q, RunRecord& record) {
     rule(59, kLine);
+    record.sectionScreen.from = here();
     say("Verifica della velocita' nella sezione di riduzione Q/A < u", kLine);
+    record.sectionScreen.to = here();
     while (sectionTooFast(q.Q, q.A, q.u)) {
         if (console::inputExhausted()) return false;
-        ask(kWidthPrompt, q.B);
-        ask(kDepthPrompt, q.H);
+        SectionCheck check;
+        check.width = record.answers.size();
+        ask(record, kWidthPrompt, q.B);
+        check.depth = record.answers.size();
+        ask(record, kDepthPrompt, q.H);
         q.A = usefulArea(q.H, q.B);
         say(" ", kLine);
         q.QA = sectionVelocity(q.Q, q.A);
         bool tooFast = sectionTooFast(q.Q, q.A, q.u);
+        check.velocity = printed(q.QA);
+        check.accepted = !tooFast;
+        check.verdict.from = here();
         say("Q/A=", kThen);
         show(q.QA, kThen);
         say(tooFast ? " m/s > u=" : " m/s < u=", kThen);
         show(q.u, kThen);
         say(tooFast ? " m/s, cambia le dimensioni" : " m/s, verifica soddisfatta", kLine);
+        check.verdict.to = record.sectionScreen.to = here();
+        record.sections.push_back(check);
     }
     say(" ", kLine);
     rule(55, kLine);
@@ -94,12 +116,13 @@ bool checkSection(Quantities& q) {
 // Iterates CD until two successive values agree within 0.005, one table row
 // a pass, each pass's CD kept in `passes`. False when CD does not settle:
 // it returns to a value it had, or 100 passes go by.
-bool iterateDrag(Quantities& q, std::vector<float>& passes) {
+bool iterateDrag(Quantities& q, RunRecord& record) {
     console::clearScreen();
     q.CDP = 0.4f;
     rule(37, kLine);
     say("Calcolo iterativo del coefficiente CD", kLine);
     say(" ", kLine);
+    record.dragTable.from = here();
     say("CD", kZone);
     say("W", kZone);
     say("RE", kZone);
@@ -108,7 +131,6 @@ bool iterateDrag(Quantities& q, std::vector<float>& passes) {
     for (int pass = 0;; ++pass) {
         q.CD = q.CDP;
         earlier[pass] = q.CD;
-        passes.push_back(q.CD);
         q.W = settlingVelocity(q.D, q.GS, q.CD);
         q.RE = reynoldsNumber(q.D, q.W);
         q.CDP = dragFromReynolds(q.RE);
@@ -116,6 +138,8 @@ bool iterateDrag(Quantities& q, std::vector<float>& passes) {
         show(q.W, kZone);
         show(q.RE, kZone);
         show(q.CDP, kLine);
+        record.drag.push_back(DragPass{printed(q.CD), printed(q.W), printed(q.RE), printed(q.CDP)});
+        record.dragTable.to = here();
         if (!dragStillChanging(q.CD, q.CDP)) return true;
         for (int i = 0; i <= pass; ++i)
             if (earlier[i] == q.CDP) return false;
@@ -123,9 +147,10 @@ bool iterateDrag(Quantities& q, std::vector<float>& passes) {
     }
 }
 
-void showResults(const Quantities& q) {
+void showResults(const Quantities& q, RunRecord& record) {
     console::clearScreen();
     rule(73, kLine);
+    record.velocities.from = here();
     say("W=", kThen);
     show(q.W, kThen);
     say(" m/s", kZone);
@@ -141,6 +166,7 @@ void showResults(const Quantities& q) {
     say("A=", kThen);
     show(q.A, kThen);
     say(" mq", kLine);
+    record.velocities.to = here();
     say(" ", kLine);
     say("LEGENDA:", kLine);
     say("W = velocita' di caduta in acqua ferma", kLine);
@@ -149,12 +175,16 @@ void showResults(const Quantities& q) {
     say("T = tempo di caduta delle particelle (H/V)", kLine);
     say("A = area superficie utile", kLine);
     say(" ", kLine);
+    record.firstApproximation.from = here();
     say("Per la lunghezza della zona utile di prima approssimazione L[m]=", kThen);
     show(q.L, kLine);
     say("il tempo di percorrenza T'=L*(Q*A)^-1, e' ", kThen);
     show(q.Tp, kThen);
     say(" s", kLine);
+    record.firstApproximation.to = here();
     say(" ", kLine);
+    record.W = printed(q.W), record.U = printed(q.u), record.V = printed(q.V), record.T = printed(q.T);
+    record.A = printed(q.A), record.firstLength = printed(q.L), record.firstTravelTime = printed(q.Tp);
 }
 
 // Shortens L by 0.005 m until T', in whole seconds, no longer exceeds T; it
@@ -186,29 +216,31 @@ const char* meaningless(const Quantities& q) {
 
 }  // namespace
 
-int runCheckDialogue(Outcome* outcome) {
-    Outcome ignored;
-    Outcome& out = outcome != nullptr ? *outcome : ignored;
+int runCheckDialogue(RunRecord* kept) {
+    RunRecord ignored;
+    RunRecord& record = kept != nullptr ? *kept : ignored;
     Quantities q;
     showBanner();
-    ask(kInflowPrompt, q.Q);
-    ask(kReductionPrompt, q.u);
-    if (!checkSection(q)) {
+    ask(record, kInflowPrompt, q.Q);
+    ask(record, kReductionPrompt, q.u);
+    if (!checkSection(q, record)) {
         console::reportError("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta");
         return 1;
     }
-    ask(kDiameterPrompt, q.D);
-    ask(kWeightPrompt, q.GS);
+    ask(record, kDiameterPrompt, q.D);
+    ask(record, kWeightPrompt, q.GS);
     // The pauses that follow are not data: only the answers so far count.
-    const bool answersMissing = console::inputRanOut();
+    record.answersMissing = console::inputRanOut();
 
-    bool settled = iterateDrag(q, out.dragPasses);
-    out.settled = settled;
+    record.settled = iterateDrag(q, record);
     say(" ", kLine);
-    if (settled) {
+    record.dragVerdict.from = here();
+    if (record.settled) {
         pause("CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE");
+        record.dragVerdict.to = here();
     } else {
         say("CONVERGENZA NON RAGGIUNTA: il coefficiente CD non si stabilizza", kLine);
+        record.dragVerdict.to = here();
         pause("PREMI INVIO PER CONTINUARE");
     }
     q.V = movingSettlingVelocity(q.W, q.u, q.H);
@@ -216,12 +248,13 @@ int runCheckDialogue(Outcome* outcome) {
     q.T = settlingTime(q.H, q.V);
     q.Tp = travelTime(q.L, q.Q, q.A);
 
-    showResults(q);
+    showResults(q, record);
     pause("PREMI INVIO PER CONTINUARE");
     say(" ", kLine);
 
     reduceLength(q);
     q.Ltot = totalLength(q.H, q.L);
+    record.shortened.from = here();
     say("Per L=", kThen);
     show(q.L, kThen);
     say(" m, T'=", kThen);
@@ -229,21 +262,24 @@ int runCheckDialogue(Outcome* outcome) {
     say(" s > T=", kThen);
     show(q.T, kThen);
     say(" s", kLine);
+    record.shortened.to = here();
     rule(73, kLine);
+    record.total.from = here();
     say("La lunghezza totale del dissabbiatore Ltot=L+H e' quindi", kThen);
     show(q.Ltot, kThen);
     say(" m", kLine);
+    record.total.to = here();
+    record.L = printed(q.L), record.travelTime = printed(q.Tp), record.Ltot = printed(q.Ltot);
     say(" ", kLine);
     pause("PREMI INVIO PER USCIRE");
-    out.B = q.B, out.H = q.H, out.L = q.L, out.Ltot = q.Ltot;
-    if (answersMissing) {
+    if (record.answersMissing) {
         console::reportError("Dati in ingresso esauriti: mancano risposte");
         return 1;
     }
-    out.resultsReached = true;
+    record.resultsReached = true;
     if (const char* reason = meaningless(q)) {
-        out.meaningless = std::string("Risultato senza significato fisico: ") + reason;
-        console::reportError(out.meaningless.c_str());
+        record.meaningless = std::string("Risultato senza significato fisico: ") + reason;
+        console::reportError(record.meaningless.c_str());
         return 1;
     }
     return 0;
@@ -251,13 +287,13 @@ int runCheckDialogue(Outcome* outcome) {
 
 void runCheck(const char* program) {
     const std::time_t started = std::time(nullptr);
-    Outcome outcome;
-    int status = runCheckDialogue(&outcome);
+    RunRecord record;
+    int status = runCheckDialogue(&record);
     console::settleEnding();
     console::flushPlain();
     if (console::relazioneOpen()) {
-        if (outcome.resultsReached)
-            console::closeRelazione(relazione(console::reportSoFar(), outcome, program, runDate(started)));
+        if (record.resultsReached)
+            console::closeRelazione(relazione(console::reportSoFar(), record, program, runDate(started)));
         else
             console::abandonRelazione();
     }

@@ -30,10 +30,6 @@ Lines splitLines(const std::string& report) {
     return lines;
 }
 
-bool startsWith(const std::string& line, const std::string& prefix) {
-    return line.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The program's own text (UTF-8) for the document: no character of it markup.
 std::string escape(const std::string& utf8) {
     std::string escaped;
@@ -55,30 +51,17 @@ std::string escape(const std::string& utf8) {
 // as the console shows it, and no byte of it markup.
 std::string text(const std::string& bytes) { return escape(console::asShownUtf8(bytes)); }
 
-// The number the program printed after `marker` in `line`, as printed; ""
-// where the line has none.
-std::string numberAfter(const std::string& line, const std::string& marker) {
-    size_t at = line.find(marker);
-    if (at == std::string::npos) return "";
-    at += marker.size();
-    while (at < line.size() && line[at] == ' ') ++at;
-    size_t end = line.find_first_of(" ,", at);
-    return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-}
-
-// The first line at or after `from` that starts with `prefix`, or
-// lines.size().
-size_t find(const Lines& lines, const std::string& prefix, size_t from = 0) {
-    for (size_t i = from; i < lines.size(); ++i)
-        if (startsWith(lines[i], prefix)) return i;
-    return lines.size();
-}
-
-// Lines [from, to) as preformatted text.
-std::string block(const Lines& lines, size_t from, size_t to) {
+// A span of the transcript, as preformatted text.
+std::string block(const std::string& report, const Span& span) {
     std::string html = "<pre>";
-    for (size_t i = from; i < to && i < lines.size(); ++i) html += text(lines[i]) + "\n";
+    for (const std::string& line : splitLines(report.substr(span.from, span.to - span.from))) html += text(line) + "\n";
     return html + "</pre>\n";
+}
+
+// The first line of a span of the transcript.
+std::string firstLine(const std::string& report, const Span& span) {
+    const Lines lines = splitLines(report.substr(span.from, span.to - span.from));
+    return lines.empty() ? "" : lines.front();
 }
 
 // A coordinate with two decimals, whatever the locale.
@@ -98,58 +81,38 @@ std::string svgLine(double x1, double y1, double x2, double y2, const char* kind
            kind + "\"/>\n";
 }
 
-// One answer of the run: the prompt it answered, and the answer as used.
-struct Answer {
-    const Prompt* prompt;
-    std::string given;
-    std::string verdict;  // for H: the section check's line that followed
-};
-
-std::vector<Answer> answersOf(const Lines& lines) {
-    static const Prompt* const prompts[] = {&kInflowPrompt, &kReductionPrompt, &kWidthPrompt,
-                                            &kDepthPrompt,  &kDiameterPrompt,  &kWeightPrompt};
-    std::vector<Answer> answers;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        for (const Prompt* prompt : prompts) {
-            const std::string asked = std::string(prompt->text) + "? ";
-            if (!startsWith(lines[i], asked)) continue;
-            Answer answer{prompt, lines[i].substr(asked.size()), ""};
-            if (prompt == &kDepthPrompt) {
-                const size_t verdict = find(lines, "Q/A=", i + 1);
-                if (verdict < lines.size()) answer.verdict = lines[verdict];
-            }
-            answers.push_back(answer);
-        }
-    }
-    return answers;
-}
-
-std::string dataSection(const std::vector<Answer>& answers) {
+std::string dataSection(const std::string& report, const RunRecord& record) {
     std::string html =
         "<h2>1. Dati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Unit\xC3\xA0</th>"
         "<th>Campo indicato</th><th>Risposta</th></tr>\n";
     int attempt = 0;
-    for (const Answer& a : answers) {
+    for (size_t i = 0; i < record.answers.size(); ++i) {
+        const Answer& a = record.answers[i];
         const Prompt& p = *a.prompt;
         std::string what = p.what;
         if (&p == &kWidthPrompt) what += " (sezione " + std::to_string(++attempt) + ")";
         if (&p == &kDepthPrompt) what += " (sezione " + std::to_string(attempt) + ")";
         html += "<tr><td>" + text(what) + "</td><td>" + text(p.symbol) + "</td><td>" + text(p.unit) + "</td><td>" +
-                (*p.range != '\0' ? text(p.range) : "&#8211;") + "</td><td class=\"numero\">" + text(a.given) +
+                (*p.range != '\0' ? text(p.range) : "&#8211;") + "</td><td class=\"numero\">" + text(a.typed) +
                 "</td></tr>\n";
-        if (!a.verdict.empty()) {
-            const bool refused = a.verdict.find("cambia le dimensioni") != std::string::npos;
-            html += std::string("<tr class=\"") + (refused ? "rifiutata" : "accettata") + "\"><td colspan=\"5\">" +
-                    (refused ? "Sezione rifiutata: " : "Sezione accettata: ") + "<code>" + text(a.verdict) +
-                    "</code></td></tr>\n";
+        for (const SectionCheck& check : record.sections) {
+            if (check.depth != i) continue;
+            html += std::string("<tr class=\"") + (check.accepted ? "accettata" : "rifiutata") +
+                    "\"><td colspan=\"5\">" + (check.accepted ? "Sezione accettata: " : "Sezione rifiutata: ") +
+                    "<code>" + text(firstLine(report, check.verdict)) + "</code></td></tr>\n";
         }
     }
     return html + "</table>\n";
 }
 
 // The drag coefficient per pass, to scale, the last pass marked.
-std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& printed) {
-    const std::vector<float>& cd = outcome.dragPasses;
+std::string dragPlot(const RunRecord& record) {
+    std::vector<float> cd;
+    std::vector<std::string> printed;
+    for (const DragPass& pass : record.drag) {
+        cd.push_back(pass.CD.value);
+        printed.push_back(pass.CD.text);
+    }
     if (cd.empty() || !std::all_of(cd.begin(), cd.end(), [](float x) { return std::isfinite(x); }))
         return "<p>Il coefficiente CD non \xC3\xA8 sempre un numero finito: nessun grafico.</p>\n";
     double low = *std::min_element(cd.begin(), cd.end()), high = *std::max_element(cd.begin(), cd.end());
@@ -182,27 +145,21 @@ std::string dragPlot(const Outcome& outcome, const std::vector<std::string>& pri
     }
     svg += "<text x=\"" + coordinate(left + width / 2) + "\" y=\"" + coordinate(top + height + 30) +
            "\" class=\"centro\">passo (1&#8211;" + std::to_string(cd.size()) + "); " +
-           (outcome.settled ? "all&#39;ultimo il calcolo converge"
+           (record.settled ? "all&#39;ultimo il calcolo converge"
                             : "all&#39;ultimo il calcolo si ferma senza convergere") +
            "</text>\n";
     return svg + "</svg>\n";
 }
 
-std::string dragSection(const Lines& lines, const Outcome& outcome) {
-    const size_t title = find(lines, "Calcolo iterativo del coefficiente CD");
-    if (title == lines.size()) return "";
-    const size_t header = find(lines, "CD ", title);
-    size_t end = header + 1;
-    std::vector<std::string> printedCd;
-    while (end < lines.size() && lines[end] != " ") printedCd.push_back(numberAfter(lines[end++], ""));
+std::string dragSection(const std::string& report, const RunRecord& record) {
     std::string html = "<h2>3. Velocit\xC3\xA0 di caduta e coefficiente di resistenza</h2>\n";
     html +=
         "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono meno di 0.005;"
         " ogni riga \xC3\xA8 un passo.</p>\n";
-    html += block(lines, header, end);
-    const size_t verdict = find(lines, "CONVERGENZA", end);
-    if (verdict < lines.size()) html += "<p class=\"esito\">" + text(lines[verdict]) + "</p>\n";
-    return html + dragPlot(outcome, printedCd);
+    html += block(report, record.dragTable);
+    const std::string verdict = firstLine(report, record.dragVerdict);
+    if (!verdict.empty()) html += "<p class=\"esito\">" + text(verdict) + "</p>\n";
+    return html + dragPlot(record);
 }
 
 // One dimension line: from (x1, y1) to (x2, y2), with its text beside it.
@@ -222,9 +179,10 @@ std::string dimension(double x1, double y1, double x2, double y2, const std::str
 // The chamber to scale: the longitudinal section, with the design
 // particle's path from the surface at the inlet to the floor at L, and the
 // plan.
-std::string drawings(const Outcome& o, const std::string& width, const std::string& depth, const std::string& length,
-                     const std::string& total) {
-    const double B = o.B, H = o.H, L = o.L, Ltot = o.Ltot;
+std::string drawings(const RunRecord& record, const std::string& width, const std::string& depth) {
+    const double B = record.last(kWidthPrompt), H = record.last(kDepthPrompt), L = record.L.value,
+                 Ltot = record.Ltot.value;
+    const std::string length = text(record.L.text), total = text(record.Ltot.text);
     for (double v : {B, H, L, Ltot})
         if (!(v > 0) || !std::isfinite(v)) return "";
     const double left = 150, top = 20, room = 460;
@@ -257,40 +215,19 @@ std::string drawings(const Outcome& o, const std::string& width, const std::stri
     return html;
 }
 
-// Where the results stand in the transcript, and their numbers as printed.
-struct Results {
-    size_t velocities, times, shortened, total;  // their lines, or lines.size()
-    std::string W, V, L, T, Tp, Ltot;
-
-    explicit Results(const Lines& lines)
-        : velocities(find(lines, "W=")),
-          times(find(lines, "T=", velocities)),
-          shortened(find(lines, "Per L=")),
-          total(find(lines, "La lunghezza totale del dissabbiatore")) {
-        auto at = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
-        W = numberAfter(at(velocities), "W=");
-        V = numberAfter(at(velocities), "V=");
-        L = numberAfter(at(shortened), "Per L=");
-        T = numberAfter(at(shortened), "> T=");
-        Tp = numberAfter(at(shortened), "T'=");
-        Ltot = numberAfter(at(total), "quindi");
-    }
-};
-
-std::string resultsSection(const Lines& lines, const Results& r) {
-    const size_t velocities = r.velocities, times = r.times, shortened = r.shortened, total = r.total;
+std::string resultsSection(const std::string& report, const RunRecord& r) {
     struct Row {
         const char* name;
         const char* what;
         const std::string& value;
         const char* unit;
     } rows[] = {
-        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", r.W, "m/s"},
-        {"V", "velocit\xC3\xA0 di caduta della particella in moto", r.V, "m/s"},
-        {"L", "lunghezza della zona utile", r.L, "m"},
-        {"T", "tempo di caduta (H/V)", r.T, "s"},
-        {"T'", "tempo di percorrenza", r.Tp, "s"},
-        {"Ltot", "lunghezza totale (L + H)", r.Ltot, "m"},
+        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", r.W.text, "m/s"},
+        {"V", "velocit\xC3\xA0 di caduta della particella in moto", r.V.text, "m/s"},
+        {"L", "lunghezza della zona utile", r.L.text, "m"},
+        {"T", "tempo di caduta (H/V)", r.T.text, "s"},
+        {"T'", "tempo di percorrenza", r.travelTime.text, "s"},
+        {"Ltot", "lunghezza totale (L + H)", r.Ltot.text, "m"},
     };
     std::string html =
         "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
@@ -300,11 +237,10 @@ std::string resultsSection(const Lines& lines, const Results& r) {
                 text(row.value) + "</td><td>" + text(row.unit) + "</td></tr>\n";
     html += "</table>\n";
     // The results screen as the program printed it, its legend aside.
-    if (times < lines.size()) html += block(lines, velocities, times + 1);
-    const size_t first = find(lines, "Per la lunghezza della zona utile", times);
-    if (first + 1 < lines.size()) html += block(lines, first, first + 2);
-    html += block(lines, shortened, shortened + 1);
-    if (total < lines.size()) html += "<p class=\"esito\">" + text(lines[total]) + "</p>\n";
+    html += block(report, r.velocities);
+    html += block(report, r.firstApproximation);
+    html += block(report, r.shortened);
+    html += "<p class=\"esito\">" + text(firstLine(report, r.total)) + "</p>\n";
     return html;
 }
 
@@ -336,13 +272,12 @@ std::string runDate(std::time_t when) {
     return date;
 }
 
-std::string relazione(const std::string& report, const Outcome& outcome, const char* program, const std::string& date) {
-    const Lines lines = splitLines(report);
-    std::vector<Answer> answers = answersOf(lines);
+std::string relazione(const std::string& report, const RunRecord& record, const char* program,
+                      const std::string& date) {
     std::string width, depth;
-    for (const Answer& a : answers) {
-        if (a.prompt == &kWidthPrompt) width = text(a.given);
-        if (a.prompt == &kDepthPrompt) depth = text(a.given);
+    for (const Answer& a : record.answers) {
+        if (a.prompt == &kWidthPrompt) width = text(a.typed);
+        if (a.prompt == &kDepthPrompt) depth = text(a.typed);
     }
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -353,28 +288,24 @@ std::string relazione(const std::string& report, const Outcome& outcome, const c
     html += "</style>\n</head>\n<body>\n<h1>Verifica di un dissabbiatore longitudinale ideale</h1>\n";
     html += "<p>Relazione di calcolo con l&#39;impostazione elementare, prodotta da " + escape(program) +
             ".<br>Verifica eseguita il <span id=\"data\">" + escape(date) + "</span>.</p>\n";
-    html += dataSection(answers);
-    const size_t section = find(lines, "Verifica della velocita' nella sezione");
-    size_t lastVerdict = section;
-    for (size_t i = section; i < lines.size(); i = find(lines, "Q/A=", i + 1)) lastVerdict = i;
+    html += dataSection(report, record);
     html +=
         "<h2>2. Verifica della sezione di riduzione</h2>\n<p>La velocit\xC3\xA0 nella sezione, Q/A, non deve"
         " superare u: si cambiano B e H finch\xC3\xA9 la verifica \xC3\xA8 soddisfatta.</p>\n";
-    html += block(lines, section, lastVerdict + 1);
-    html += dragSection(lines, outcome);
-    if (!outcome.meaningless.empty()) {
-        html += "<h2>4. Risultati</h2>\n<p class=\"esito\">" + escape(outcome.meaningless) +
+    html += block(report, record.sectionScreen);
+    html += dragSection(report, record);
+    if (!record.meaningless.empty()) {
+        html += "<h2>4. Risultati</h2>\n<p class=\"esito\">" + escape(record.meaningless) +
                 "</p>\n<p>Con questi dati il calcolo non descrive un dissabbiatore: la relazione non ne d\xC3\xA0"
                 " il disegno.</p>\n";
     } else {
-        const Results results(lines);
-        html += resultsSection(lines, results);
-        html += drawings(outcome, width, depth, text(results.L), text(results.Ltot));
+        html += resultsSection(report, record);
+        html += drawings(record, width, depth);
     }
     html +=
         "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
         " rapporto (-r), per gli atti.</p>\n";
-    html += block(lines, 0, lines.size());
+    html += block(report, Span{0, report.size()});
     html += "</section>\n</body>\n</html>\n";
     return html;
 }

@@ -17,7 +17,8 @@ namespace check {
 // The document for a run that reached its results: `report` is the
 // report's bytes as the console has them, `program` the program's name and
 // version, `date` when the run began.
-std::string relazione(const std::string& report, const Outcome& outcome, const char* program, const std::string& date);
+std::string relazione(const std::string& report, const RunRecord& record, const char* program,
+                      const std::string& date);
 
 // A run's date and time as the relazione gives them ("25/12/2026, ore 16:20").
 std::string runDate(std::time_t when);

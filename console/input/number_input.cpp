@@ -110,10 +110,13 @@ void inputLine(const char* prompt, size_t length, int questionFlag, int newLineF
         editedRequest(prompt, length, questionFlag, newLineFlag);
 }
 
-int readSingle(float& target) {
+int readSingle(float& target, std::string* used) {
     Field field;
     scanField(field);
     target = fieldValue(field);
+    if (used != nullptr)
+        *used = inputSource().kind == InputSource::Kind::Line ? inputSource().line
+                                                              : std::string(field.typed, size_t(field.typedLength));
     if (field.atEnd && inputSource().kind == InputSource::Kind::Stream) inputSource().ranOut = true;
     if (inputSource().answerToReport) {
         inputSource().answerToReport = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace console {
 
@@ -10,7 +11,9 @@ namespace console {
 // input is not a console nothing is shown and the fields come from the stream.
 void inputLine(const char* prompt, size_t length, int questionFlag, int newLineFlag);
 // Stores the next field of the input as a single in `target`; status 0.
-int readSingle(float& target);
+// `used`, where given, receives the answer as it was used, as the report
+// holds it: the edited line at the console, the field of a stream.
+int readSingle(float& target, std::string* used = nullptr);
 
 bool inputIsConsole();
 

@@ -113,6 +113,12 @@ int printSingle(float value, int mask) {
     return printTextZ(formatNumber(double(value), 7, true, buffer), mask);
 }
 
+std::string singleText(float value) {
+    char buffer[7 + 9];
+    const char* text = formatNumber(double(value), 7, true, buffer);
+    return text != nullptr ? text : "";
+}
+
 void reportError(const char* text) {
     flushPlain();
     std::string line = std::string(text) + "\n";

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace console {
 
@@ -27,6 +28,9 @@ ConsoleStream& consoleStream();
 int printText(const char* text, size_t length, int mask);
 int printTextZ(const char* text, int mask);
 int printSingle(float value, int mask);
+// What printSingle prints for `value`: "%.7g", a blank before a value that
+// is not negative.
+std::string singleText(float value);
 int printSeparator(int mask);
 void clearScreen(uint32_t mode = kClearPrintRegion);
 
