@@ -241,6 +241,8 @@ TEST(ReportFiles, TheFileBesideTheReportSaysWhoseItIs) {
 // two names) leaves the earlier file or the whole new one, never a part.
 TEST(ReportFiles, ASignalDuringTheWriteInPlace) {
     POSIX_ONLY();
+    if (fileText(program).rfind("#!", 0) == 0)
+        GTEST_SKIP() << "the program runs through an emulator's script: too slow for long writes (the native build holds it)";
     Folder folder;
     const std::string answers = folder / "risposte.txt";
     std::string text = "150\n0.3\n";

@@ -158,6 +158,14 @@ bool isProc(int folder) {
 #endif
 }
 
+// The folder a name that begins with "/" is resolved from: the process's
+// root, through /proc where it is there (an emulator of another machine,
+// qemu-user with -L, shows that machine's system folder as "/" itself).
+int openRoot() {
+    const int root = ::open("/proc/self/root", kFolderFlags);
+    return root >= 0 ? root : ::open("/", kFolderFlags);
+}
+
 // A name resolved as the kernel resolves it, one part at a time from a
 // folder held open, so that nobody can change what it leads to between a
 // check and a use: each part that is a symbolic link is followed only where
@@ -170,7 +178,7 @@ bool resolve(const std::string& path, int& folder, std::string& name, bool& thro
     through = false;
     if (path.empty()) return errno = ENOENT, false;
     Held at;
-    at.reset(::open(path[0] == '/' ? "/" : ".", kFolderFlags));
+    at.reset(path[0] == '/' ? openRoot() : ::open(".", kFolderFlags));
     if (at.fd < 0) return false;
     std::string rest = path;
     int links = 0;
@@ -194,7 +202,7 @@ bool resolve(const std::string& path, int& folder, std::string& name, bool& thro
             if (length <= 0) return errno = length == 0 ? ENOENT : errno, false;
             const std::string leads(target, size_t(length));
             if (leads[0] == '/') {
-                at.reset(::open("/", kFolderFlags));
+                at.reset(openRoot());
                 if (at.fd < 0) return false;
             }
             rest.insert(0, last ? leads : leads + "/");
