@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <cstring>
+#include <iterator>
 
 const char kUsage[] =
     "Uso: dissabbiatore [OPZIONI] [RISPOSTE]\n"
@@ -18,14 +19,18 @@ const char kUsage[] =
     "                  scrive in FILE, se la verifica arriva ai risultati, la relazione\n"
     "                  di calcolo: un documento HTML da allegare al progetto, con i dati,\n"
     "                  le verifiche, i risultati, il disegno in scala e il dialogo\n"
+    "  --risultati FILE      (anche --risultati=FILE)\n"
+    "                  aggiunge a FILE (CSV) una riga per verifica: le risposte usate,\n"
+    "                  CD, W, V, L, T, T', Ltot e gli esiti, con l'intestazione se e' nuovo\n"
 
     "  -h, --help      mostra questo aiuto ed esce\n"
     "  -V, --version   mostra la versione ed esce\n"
     "  --              cio' che segue e' il file di risposte, anche se comincia con -\n"
     "Le opzioni brevi si possono unire (-hV) e quelle lunghe abbreviare (--vers).\n"
-    "Rapporto e relazione non sono mai le risposte, lo standard input, output o\n"
-    "error, ne' \"-\" (un file di nome -: ./-); se il programma e' interrotto o\n"
-    "fallisce (stato 2 o 128+n) i loro file restano com'erano.\n"
+    "Rapporto, relazione e risultati non sono mai le risposte, lo standard input,\n"
+    "output o error, ne' \"-\" (un file di nome -: ./-), ne' uno lo stesso file\n"
+    "dell'altro; se il programma e' interrotto o fallisce (stato 2 o 128+n) i loro\n"
+    "file restano com'erano.\n"
     "\n"
     "Da un file o da una pipe il programma non mostra le domande e legge una\n"
     "risposta dopo l'altra, comprese le tre pause (righe vuote), per esempio:\n"
@@ -57,14 +62,19 @@ CommandLine failure(const std::string& what) {
     return line;
 }
 
-// The options, in their long and short forms (letter 0: none).
+// The options, in their long and short forms (letter 0: none): help,
+// version, and one for each output (an OutputOption, which takes a file).
 struct Option {
     const char* name;
     char letter;
-    bool takesFile;
+    const OutputOption* output;
 };
-constexpr Option kOptions[] = {
-    {"help", 'h', false}, {"version", 'V', false}, {"rapporto", 'r', true}, {"relazione", 0, true}};
+constexpr Option kOptions[] = {{"help", 'h', nullptr},
+                               {"version", 'V', nullptr},
+                               {kOutputOptions[0].name, kOutputOptions[0].letter, &kOutputOptions[0]},
+                               {kOutputOptions[1].name, kOutputOptions[1].letter, &kOutputOptions[1]},
+                               {kOutputOptions[2].name, kOutputOptions[2].letter, &kOutputOptions[2]}};
+static_assert(std::size(kOptions) == 2 + std::size(kOutputOptions), "an option for each output");
 
 // The reading of the arguments, as getopt_long does it: short options
 // alone or bundled (-hV, -rFILE, -r FILE), long ones whole or by an
@@ -120,7 +130,7 @@ private:
         if (name.empty() || matches == 0) return fail(std::string("opzione sconosciuta '") + a + "'");
         if (matches > 1) return fail(std::string("opzione ambigua '") + a + "'");
         const std::string spelled = std::string("--") + found->name;
-        if (!found->takesFile) {
+        if (!found->output) {
             if (equals) return fail("l'opzione " + spelled + " non vuole argomenti");
             return take(*found, nullptr, spelled);
         }
@@ -138,7 +148,7 @@ private:
                 if (o.letter == *c) found = &o;
             if (!found) return fail(std::string("opzione sconosciuta '-") + *c + "'");
             const std::string spelled = std::string("-") + *c;
-            if (!found->takesFile) {
+            if (!found->output) {
                 take(*found, nullptr, spelled);
                 continue;
             }
@@ -157,15 +167,12 @@ private:
         }
         if (file == nullptr) return fail("manca il file dopo " + spelled);
         if (*file == '\0') return fail("nome di file vuoto dopo " + spelled);
-        const bool report = o.letter == 'r';
         // "-" names standard input as the answers; as a file to write it
         // would be a file of that name, which is more often a slip.
         if (std::strcmp(file, "-") == 0)
-            return fail(std::string(report ? "il rapporto" : "la relazione") +
-                        " non puo' essere '-'; un file di nome - si scrive ./-");
-        std::string& target = report ? line_.report : line_.relazione;
-        if (!target.empty())
-            return fail(std::string(report ? "un solo rapporto" : "una sola relazione") + ", non anche '" + file + "'");
+            return fail(std::string(o.output->subject) + " essere '-'; un file di nome - si scrive ./-");
+        std::string& target = line_.*(o.output->file);
+        if (!target.empty()) return fail(std::string(o.output->oneOnly) + ", non anche '" + file + "'");
         target = file;
     }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -21,19 +22,42 @@ int writeText(const std::string& text) {
     return 2;
 }
 
-// Whether `path` may take `what` (the report, the relazione): not where it
-// would take the place of what the program reads or writes; otherwise the
-// reason.
-bool takeFile(const std::string& path, const CommandLine& line, const char* what, std::string& reason) {
-    const char* clash =
-        platform::isStandardStreamFile(path.c_str(), 0)
-            ? (line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte")
-        : platform::isStandardStreamFile(path.c_str(), 1) ? "lo standard output"
-        : platform::isStandardStreamFile(path.c_str(), 2) ? "lo standard error"
-                                                          : nullptr;
-    if (clash == nullptr) return true;
-    reason = std::string(what) + " non puo' essere " + clash;
-    return false;
+// How each output's file is opened, in the order of kOutputOptions.
+bool (*const kOpenOutput[])(const char* path, std::string& reason) = {
+    console::openReport, console::openRelazione, console::openResults};
+static_assert(std::size(kOpenOutput) == std::size(kOutputOptions), "an opening for each output");
+
+// What output `which`'s file may not be: a file the program reads or
+// writes (its answers, standard input, output or error), or an earlier
+// output's file; the clash, or nullptr.
+const char* clashOf(size_t which, const CommandLine& line) {
+    const std::string& path = line.*(kOutputOptions[which].file);
+    if (platform::isStandardStreamFile(path.c_str(), 0))
+        return line.answers.empty() || line.answers == "-" ? "lo standard input" : "il file delle risposte";
+    if (platform::isStandardStreamFile(path.c_str(), 1)) return "lo standard output";
+    if (platform::isStandardStreamFile(path.c_str(), 2)) return "lo standard error";
+    for (size_t earlier = 0; earlier < which; ++earlier) {
+        const std::string& other = line.*(kOutputOptions[earlier].file);
+        if (!other.empty() && platform::namesOneFile(path.c_str(), other.c_str())) return kOutputOptions[earlier].object;
+    }
+    return nullptr;
+}
+
+// Opens every output the command line names, in the list's order; false
+// after one line on standard error where one is refused.
+bool openOutputs(const CommandLine& line) {
+    for (size_t which = 0; which < std::size(kOutputOptions); ++which) {
+        const std::string& path = line.*(kOutputOptions[which].file);
+        if (path.empty()) continue;
+        std::string reason;
+        if (const char* clash = clashOf(which, line))
+            reason = std::string(kOutputOptions[which].subject) + " essere " + clash;
+        else if (kOpenOutput[which](path.c_str(), reason))
+            continue;
+        std::fprintf(stderr, "dissabbiatore: %s: %s\n", path.c_str(), reason.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -57,24 +81,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!line.report.empty()) {
-        std::string reason;
-        if (!takeFile(line.report, line, "il rapporto", reason) || !console::openReport(line.report.c_str(), reason)) {
-            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.report.c_str(), reason.c_str());
-            return 2;
-        }
-    }
-    if (!line.relazione.empty()) {
-        std::string reason;
-        if (!line.report.empty() && platform::namesOneFile(line.relazione.c_str(), line.report.c_str()))
-            reason = "la relazione non puo' essere il rapporto";
-        else if (takeFile(line.relazione, line, "la relazione", reason))
-            console::openRelazione(line.relazione.c_str(), reason);
-        if (!console::relazioneOpen()) {
-            std::fprintf(stderr, "dissabbiatore: %s: %s\n", line.relazione.c_str(), reason.c_str());
-            return 2;
-        }
-    }
+    if (!openOutputs(line)) return 2;
     // Standard output then keeps the record: a reader of it that goes away
     // makes a failed write, as a full disk does.
     if (platform::dialogueShownBesideStandardOutput()) {

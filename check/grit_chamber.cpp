@@ -10,6 +10,7 @@
 #include "check/hydraulics.h"
 #include "check/prompts.h"
 #include "check/relazione.h"
+#include "check/results_table.h"
 #include "console/console_layer.h"
 #include "console/input/input_source.h"
 #include "console/input/number_input.h"
@@ -224,7 +225,8 @@ int runCheckDialogue(RunRecord* kept) {
     ask(record, kInflowPrompt, q.Q);
     ask(record, kReductionPrompt, q.u);
     if (!checkSection(q, record)) {
-        console::reportError("Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta");
+        record.ending = "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta";
+        console::reportError(record.ending.c_str());
         return 1;
     }
     ask(record, kDiameterPrompt, q.D);
@@ -273,12 +275,13 @@ int runCheckDialogue(RunRecord* kept) {
     say(" ", kLine);
     pause("PREMI INVIO PER USCIRE");
     if (record.answersMissing) {
-        console::reportError("Dati in ingresso esauriti: mancano risposte");
+        record.ending = "Dati in ingresso esauriti: mancano risposte";
+        console::reportError(record.ending.c_str());
         return 1;
     }
     record.resultsReached = true;
     if (const char* reason = meaningless(q)) {
-        record.meaningless = std::string("Risultato senza significato fisico: ") + reason;
+        record.meaningless = record.ending = std::string("Risultato senza significato fisico: ") + reason;
         console::reportError(record.meaningless.c_str());
         return 1;
     }
@@ -297,6 +300,7 @@ void runCheck(const char* program) {
         else
             console::abandonRelazione();
     }
+    console::closeResults(resultsHeader(), resultsRow(record));
     console::closeReport();
     std::exit(status);
 }

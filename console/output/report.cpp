@@ -134,4 +134,21 @@ void closeRelazione(const std::string& text) {
 
 void abandonRelazione() { drop(reports().relazione); }
 
+bool openResults(const char* path, std::string& reason) {
+    reports().results = platform::openForAppend(path, reason);
+    reports().resultsPath = path;
+    return reports().results >= 0;
+}
+
+bool resultsOpen() { return reports().results >= 0; }
+
+void closeResults(const std::string& header, const std::string& row) {
+    if (!resultsOpen()) return;
+    std::string reason;
+    const int fd = reports().results;
+    reports().results = -1;
+    if (!platform::appendRow(fd, header, row, reason))
+        endWith("Errore di scrittura dei risultati " + reports().resultsPath + ": " + reason + "\n");
+}
+
 }  // namespace console

@@ -48,6 +48,14 @@ std::string asShownUtf8(const std::string& bytes);
 void closeRelazione(const std::string& text);
 // A check that gave no results: the relazione's file stays as it was.
 void abandonRelazione();
+// The results table (--risultati): its file opened now, as the shell's
+// `>>` opens it, refused where `>>` would be; false with the reason.
+bool openResults(const char* path, std::string& reason);
+bool resultsOpen();
+// Adds the run's row, and the header to an empty file, in one write; a
+// failure ends the program with one line on standard error and status 2.
+void closeResults(const std::string& header, const std::string& row);
+
 // Puts the whole report in its file's place; a failure, of this or of any
 // earlier write, ends the program with one line on standard error and
 // status 2.

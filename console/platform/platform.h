@@ -232,6 +232,15 @@ bool beginReplacement(const char* path, ReplacementFile& file, std::string& reas
 // Writes out what the stream holds, to the disk, closes it and puts it in
 // its place; false, with the reason (an unfinished file is then removed).
 bool completeReplacement(ReplacementFile& file, std::string& reason);
+// A file that each run adds to, as the shell's `>>` adds: opened now (made
+// where it is not there, refused where `>>` would be, its name taken as
+// the report's is); -1 with the reason.
+int openForAppend(const char* path, std::string& reason);
+// Adds `row` to it in one write, with `header` first where the file is
+// empty: runs that add at once, even to a new file, add whole rows and one
+// header. Closes it; false with the reason.
+bool appendRow(int fd, const std::string& header, const std::string& row, std::string& reason);
+
 // Removes the unfinished file (the one beside, or the one the program
 // made); safe from another thread while the program ends.
 void abandonReplacement(const ReplacementFile& file);

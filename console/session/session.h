@@ -126,6 +126,9 @@ struct ReportState {
     // The relazione's file, and the report as the console has it, for it.
     platform::ReplacementFile relazione;
     std::string kept;
+    // The results table, open to add the run's row at its end.
+    int results = -1;
+    std::string resultsPath;
 
     ReportState() = default;
     ReportState(const ReportState&) = delete;

@@ -27,13 +27,15 @@ while IFS='|' read -r words expected; do
     got=$(offered dissabbiatore $words)
     [ "$got" = "$expected" ] || fail "bash, for 'dissabbiatore $words': '$got', not '$expected'"
 done <<'EOF_CASES'
---|--rapporto --relazione --help --version --
+--|--rapporto --relazione --risultati --help --version --
 --ve|--version
--|-r --rapporto --relazione -h --help -V --version --
+-|-r --rapporto --relazione --risultati -h --help -V --version --
 -r ra|rapporto.txt
 --rapporto ri|risposte.txt
 --relazione ri|risposte.txt
 --relazione=ri|risposte.txt
+--risultati ri|risposte.txt
+--risultati=ri|risposte.txt
 ri|risposte.txt
 -- -s|-strano.txt
 -r r.txt -- -s|-strano.txt

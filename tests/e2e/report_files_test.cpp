@@ -352,3 +352,77 @@ TEST(ReportFiles, WhatAReportKeepsAndWhatAnEndingTakesAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The results table: one row a run added to one file, a header when it is
+// new or empty, whole rows and one header from runs that add at once, a row
+// that says why for a run without results; refused as the other outputs are.
+TEST(ResultsTable, OneRowARun) {
+    POSIX_ONLY();
+    Folder folder;
+    const std::string table = folder / "risultati.csv";
+    const std::string header =
+        "Q [l/s],u [m/s],B [m],H [m],D [mm],GS [kN/m^3],CD,W [m/s],V [m/s],L [m],T [s],T' [s],Ltot [m],"
+        "sezione,convergenza,esito\r\n";
+    const std::string worked = "150,0.3,1.3,0.7,0.45,26,2.041453,0.08741221,0.04637253,2.553498,15.09514,15.49122,"
+                               "3.253498,soddisfatta,raggiunta,verifica conclusa\r\n";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(run({"--risultati", table, golden + "/worked_example.in"}, "/dev/null", Setting{"/dev/null"}).status, 0);
+    EXPECT_EQ(fileText(table), header + worked + worked + worked);
+
+    Outcome o = run({"--risultati", table, golden + "/diameter_zero.in"}, "/dev/null", Setting{"/dev/null"});
+    EXPECT_EQ(o.status, 1);
+    o = run({"--risultati", table, golden + "/input_ends_in_section.in"}, "/dev/null", Setting{"/dev/null"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(fileText(table), header + worked + worked + worked +
+                                   "150,0.3,1.3,0.7,0,26,inf,,,,,,,soddisfatta,raggiunta,\"Risultato senza significato "
+                                   "fisico: V <= 0, la particella non sedimenta\"\r\n"
+                                   "150,0.3,0.5,0,,,,,,,,,,non soddisfatta,,Dati in ingresso esauriti: la verifica "
+                                   "della sezione non e' soddisfatta\r\n");
+
+    // Eight runs at once on a new file: eight whole rows, one header (and
+    // again, on new files, so that the runs meet at the start).
+    std::string eight = header;
+    for (int i = 0; i < 8; ++i) eight += worked;
+    for (int round = 0; round < 8; ++round) {
+        const std::string shared = folder / ("insieme-" + std::to_string(round) + ".csv");
+        std::vector<pid_t> runs;
+        for (int i = 0; i < 8; ++i) {
+            pid_t pid = fork();
+            if (pid == 0)
+                _exit(run({"--risultati", shared, golden + "/worked_example.in"}, "/dev/null", Setting{"/dev/null"})
+                          .status);
+            runs.push_back(pid);
+        }
+        for (pid_t pid : runs) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+        }
+        EXPECT_EQ(fileText(shared), eight) << "round " << round;
+    }
+
+    // Refused as the other outputs are.
+    const std::string report = folder / "rapporto.txt";
+    o = run({"-r", report, "--risultati", report, golden + "/worked_example.in"}, "/dev/null");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + report + ": i risultati non possono essere il rapporto\n");
+    o = run({"--relazione", table, "--risultati", table, golden + "/worked_example.in"}, "/dev/null");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + table + ": i risultati non possono essere la relazione\n");
+    Setting toFile;
+    toFile.output = folder / "uscita.txt";
+    o = run({"--risultati", toFile.output, golden + "/worked_example.in"}, "/dev/null", toFile);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: " + toFile.output + ": i risultati non possono essere lo standard output\n");
+    o = run({"--risultati", "/nonexistent/r.csv", golden + "/worked_example.in"}, "/dev/null");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.errors, "dissabbiatore: /nonexistent/r.csv: No such file or directory\n");
+    o = run({"--risultati", "-"}, "/dev/null");
+    EXPECT_EQ(o.errors,
+              "dissabbiatore: i risultati non possono essere '-'; un file di nome - si scrive ./- "
+              "(dissabbiatore --help per l'aiuto)\n");
+}
+
+}  // namespace

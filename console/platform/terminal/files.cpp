@@ -3,6 +3,7 @@
 // user's text.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -370,6 +371,22 @@ bool beginReplacement(const char* path, ReplacementFile& file, std::string& reas
 
 namespace {
 
+// Writes all of the bytes where the file is; a write that takes none is a
+// failure too.
+bool writeAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
 // Writes all of the bytes from the file's start; a write that takes none is
 // a failure too.
 bool writeAllAt(int fd, const char* bytes, size_t count) {
@@ -429,6 +446,34 @@ bool writeInPlace(ReplacementFile& file) {
 }
 
 }  // namespace
+
+int openForAppend(const char* path, std::string& reason) {
+    Held folder;
+    std::string name;
+    bool through = false;
+    if (!resolve(path, folder.fd, name, through)) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    const int fd = openat(folder.fd, name.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | (through ? 0 : O_NOFOLLOW), 0666);
+    if (fd < 0) reason = std::strerror(errno == ELOOP ? EACCES : errno);
+    return fd;
+}
+
+bool appendRow(int fd, const std::string& header, const std::string& row, std::string& reason) {
+    // The lock makes "empty, so the header first" and the write one step
+    // for every run that adds at once.
+    const bool locked = flock(fd, LOCK_EX) == 0;
+    struct stat found;
+    const std::string bytes = fstat(fd, &found) == 0 && S_ISREG(found.st_mode) && found.st_size == 0 ? header + row : row;
+    bool written = writeAll(fd, bytes.data(), bytes.size());
+    int error = errno;
+    if (locked) flock(fd, LOCK_UN);
+    if (close(fd) != 0 && written) written = false, error = errno;
+    if (!written) reason = std::strerror(error != 0 ? error : EIO);
+    return written;
+}
 
 bool holdSignalForWrite(int sig, void (*handler)(int)) {
     const bool crash = sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE || sig == SIGABRT ||

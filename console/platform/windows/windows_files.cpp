@@ -2,6 +2,7 @@
 // moved over it, the standard streams' files told apart by their identity.
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -159,6 +160,21 @@ void abandonReplacement(const ReplacementFile& file) {
 // Windows has no signals that end the process behind the program's back:
 // its endings go through the console's notifications and exit.
 void removeUnfinishedFile() {}
+
+int openForAppend(const char* path, std::string& reason) {
+    const int fd = _open(path, _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) reason = errorText(GetLastError());
+    return fd;
+}
+
+bool appendRow(int fd, const std::string& header, const std::string& row, std::string& reason) {
+    const std::string bytes = _filelengthi64(fd) == 0 ? header + row : row;
+    bool written = _write(fd, bytes.data(), unsigned(bytes.size())) == int(bytes.size());
+    const DWORD error = GetLastError();
+    if (_close(fd) != 0) written = false;
+    if (!written) reason = errorText(error != 0 ? error : ERROR_WRITE_FAULT);
+    return written;
+}
 bool holdSignalForWrite(int, void (*)(int)) { return false; }
 
 // A write to a pipe whose reader has gone fails on Windows anyway.

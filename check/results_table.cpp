@@ -1,0 +1,57 @@
+#include "check/results_table.h"
+
+#include <vector>
+
+#include "check/prompts.h"
+
+namespace check {
+
+namespace {
+
+// One field, quoted where it must be.
+std::string field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string line(const std::vector<std::string>& fields) {
+    std::string text;
+    for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + field(fields[i]);
+    return text + "\r\n";
+}
+
+// The digits of the last answer to `prompt` (the accepted section's B and
+// H), or "" where it was never given.
+std::string answered(const RunRecord& record, const Prompt& prompt) {
+    for (size_t i = record.answers.size(); i-- > 0;)
+        if (record.answers[i].prompt == &prompt) return record.answers[i].value.text;
+    return "";
+}
+
+}  // namespace
+
+std::string resultsHeader() {
+    return line({"Q [l/s]", "u [m/s]", "B [m]", "H [m]", "D [mm]", "GS [kN/m^3]", "CD", "W [m/s]", "V [m/s]", "L [m]",
+                 "T [s]", "T' [s]", "Ltot [m]", "sezione", "convergenza", "esito"});
+}
+
+std::string resultsRow(const RunRecord& r) {
+    const bool sectionChecked = !r.sections.empty() && r.sections.back().accepted;
+    const bool dragDone = !r.drag.empty();
+    const bool results = r.resultsReached && r.meaningless.empty();
+    std::vector<std::string> row = {
+        answered(r, kInflowPrompt),   answered(r, kReductionPrompt), answered(r, kWidthPrompt),
+        answered(r, kDepthPrompt),    answered(r, kDiameterPrompt),  answered(r, kWeightPrompt),
+        dragDone ? r.drag.back().CD.text : "",
+        results ? r.W.text : "",      results ? r.V.text : "",       results ? r.L.text : "",
+        results ? r.T.text : "",      results ? r.travelTime.text : "", results ? r.Ltot.text : "",
+        r.sections.empty() ? "" : sectionChecked ? "soddisfatta" : "non soddisfatta",
+        !dragDone ? "" : r.settled ? "raggiunta" : "non raggiunta",
+        results ? "verifica conclusa" : r.ending,
+    };
+    return line(row);
+}
+
+}  // namespace check
