@@ -106,8 +106,11 @@ inline Outcome run(const std::vector<std::string>& arguments, const std::string&
             (setgroups(0, nullptr) != 0 || setgid(setting.user) != 0 || setuid(setting.user) != 0))
             _exit(126);
     };
-    static const std::string others = geteuid() == 0 ? sharedCopies.of(program) : program;
-    Outcome o = support::run(setting.user != 0 ? others : program, launch);
+    // The other user's copy, made at its first use only (a forked child that
+    // runs the program as the test's user makes none, and leaves none).
+    static std::string others;
+    if (setting.user != 0 && geteuid() == 0 && others.empty()) others = sharedCopies.of(program);
+    Outcome o = support::run(setting.user != 0 && geteuid() == 0 ? others : program, launch);
     if (gone[1] >= 0) close(gone[1]);
     if (!setting.errorFile.empty()) o.errors = fileText(setting.errorFile);
     struct stat written;
