@@ -388,4 +388,45 @@ TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
     }
 }
 
+// The same late answer split by the link in two writes, with keys typed
+// between them: the answer is still no key, and the keys are the first
+// answer's.
+TEST(HostileTiming, ALateAnswerSplitWithKeysBetweenItsPieces) {
+    const struct {
+        size_t cut;
+        int gapMs;
+        const char* between;
+    } cases[] = {{5, 100, ""}, {3, 200, "15"}, {7, 60, ""}, {10, 300, "1"}};
+    for (const auto& c : cases) {
+        std::string name = support::temporaryName("hostile_timing_report");
+        close(mkstemp(name.data()));
+        const char* report = name.c_str();
+        PtyProgram t;
+        t.arguments = {"-r", report};
+        t.start(program, "xterm");
+        ASSERT_TRUE(t.waitFor("\x1b[?1036$p")) << "the question";
+        ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << "the first prompt";
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const std::string reply = "\x1b[?1036;2$y";
+        ASSERT_EQ(write(t.master, reply.data(), c.cut), ssize_t(c.cut));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs / 2));
+        const std::string typed = c.between;
+        if (!typed.empty()) {
+            ASSERT_EQ(write(t.master, typed.data(), typed.size()), ssize_t(typed.size()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs / 2));
+        ASSERT_EQ(write(t.master, reply.data() + c.cut, reply.size() - c.cut), ssize_t(reply.size() - c.cut));
+        // The rest of the first answer, then the others.
+        const std::string rest = std::string("150").substr(typed.size()) + "\r";
+        ASSERT_EQ(write(t.master, rest.data(), rest.size()), ssize_t(rest.size()));
+        EXPECT_EQ(t.answerTheWorkedExample("\r", 1), "") << "cut at " << c.cut;
+        EXPECT_EQ(t.waitForEnd(10), 0) << "cut at " << c.cut;
+        t.hangUp();
+        std::ifstream in(report, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(report);
+        EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << "cut at " << c.cut << ": " << text.substr(0, 400);
+    }
+}
+
 }  // namespace

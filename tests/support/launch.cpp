@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <thread>
 
@@ -132,7 +133,7 @@ bool Process::waitFor(const std::string& text, size_t from, int seconds) {
     return true;
 }
 
-std::string Process::answerTheWorkedExample(const char* lineEnd) {
+std::string Process::answerTheWorkedExample(const char* lineEnd, size_t firstStep) {
     static const char* const kSteps[][2] = {
         {"Q[l/s]=? ", "150"},
         {"u[m/s]=? ", "0.3"},
@@ -147,7 +148,8 @@ std::string Process::answerTheWorkedExample(const char* lineEnd) {
         {"PREMI INVIO PER USCIRE", ""},
     };
     size_t from = 0;
-    for (const auto& step : kSteps) {
+    for (size_t i = firstStep; i < std::size(kSteps); ++i) {
+        const auto& step = kSteps[i];
         if (!waitFor(step[0], from)) return step[0];
         from = shown.find(step[0], from) + 1;
         std::string keys = std::string(step[1]) + lineEnd;

@@ -74,7 +74,7 @@ public:
     bool waitFor(const std::string& text, size_t from = 0, int seconds = 10);
     // Answers the worked example prompt by prompt, each answer followed by
     // `lineEnd`; the prompt that did not show, or empty.
-    std::string answerTheWorkedExample(const char* lineEnd);
+    std::string answerTheWorkedExample(const char* lineEnd, size_t firstStep = 0);
     // The exit status within `seconds` (the outcome's, with the captured
     // streams); the program is killed, and the status is -1, when it is
     // still there.

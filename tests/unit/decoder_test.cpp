@@ -242,6 +242,66 @@ TEST(KeyDecoderReplies, AreTakenOutOfTheInput) {
     }
 }
 
+// A reply that a slow link splits, at any byte and after any pause up to
+// the hold, is a reply however its pieces are spread in time, and keys
+// typed between the pieces (that cannot be its own bytes) are kept, in order; a key's own sequence, in one
+// burst, stays a key, and a lone Esc is the Esc key once the hold is over.
+TEST_F(KeyDecoderTest, ARepliesSplitByASlowLink) {
+    using platform::terminal::AltMode;
+    const std::string alt = "\x1b[?1036;1$y", cursor = "\x1b[12;40R";
+    struct Case {
+        std::string reply;
+        size_t cut;
+        int gapMs;
+        std::string typedBetween;  // at half the gap
+    };
+    std::vector<Case> cases;
+    for (const std::string& reply : {alt, cursor})
+        for (size_t cut = 1; cut < reply.size(); ++cut)
+            for (int gap : {60, 200, 600})
+                // Keys that cannot be the reply's own bytes (a digit typed
+                // among a cursor report's digits would be one of them).
+                for (const char* typed : {"", reply == alt ? "150" : "ab"}) cases.push_back({reply, cut, gap, typed});
+    for (const Case& c : cases) {
+        KeyDecoder decoder(true);
+        std::vector<platform::KeyEvent> events;
+        int64_t now = 100000;
+        if (c.reply == alt)
+            decoder.awaitAltModeReply(now);
+        else
+            decoder.awaitCursorReply(now);
+        now += 600;  // the reply comes late
+        decoder.feed(c.reply.data(), c.cut, now, events);
+        decoder.expire(now + c.gapMs / 2 - 1, events);
+        if (!c.typedBetween.empty()) decoder.feed(c.typedBetween.data(), c.typedBetween.size(), now + c.gapMs / 2, events);
+        decoder.expire(now + c.gapMs - 1, events);
+        decoder.feed(c.reply.data() + c.cut, c.reply.size() - c.cut, now + c.gapMs, events);
+        decoder.expire(now + c.gapMs + 5000, events);
+        for (const platform::KeyEvent& e : events) handleKeyEvent(e);
+        std::string typed;
+        for (KeyCode k; takeKey(k);) typed += char(k);
+        const std::string what = (c.reply == alt ? "the mode's reply" : "the cursor's reply") + std::string(" cut at ") +
+                                 std::to_string(c.cut) + ", " + std::to_string(c.gapMs) + " ms apart, '" +
+                                 c.typedBetween + "' between";
+        EXPECT_EQ(typed, c.typedBetween) << what;
+        if (c.reply == alt) {
+            EXPECT_EQ(decoder.takeAltModeReply(), AltMode::On) << what;
+        }
+    }
+    // While a reply is awaited, a key's sequence in one burst is the key,
+    // and a lone Esc is Esc once the hold is over.
+    KeyDecoder decoder(true);
+    std::vector<platform::KeyEvent> events;
+    decoder.awaitCursorReply(1000);
+    decoder.feed("\x1b[3~", 4, 1100, events);
+    decoder.feed("\x1b", 1, 1200, events);
+    decoder.expire(1200 + KeyDecoder::kReplyHoldMs, events);
+    for (const platform::KeyEvent& e : events) handleKeyEvent(e);
+    Codes codes;
+    for (KeyCode k; takeKey(k);) codes.push_back(k);
+    EXPECT_EQ(codes, (Codes{codeOf(Key::Delete), codeOf(Key::Escape)}));
+}
+
 // A sequence whose body is as long as any key's may be is still a key; one
 // byte more, and it is thrown away whole.
 TEST_F(KeyDecoderTest, TheLongestSequenceAccepted) {

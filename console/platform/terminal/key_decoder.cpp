@@ -427,6 +427,7 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool force) {
             r = completeByTimeout(p, n, utf8_);
         }
         if (r.reply == Parse::AltModeReply) {
+            altModeReplyAwaited_ = false;
             altModeReply_ = r.state == 1 || r.state == 3 ? AltMode::On : r.state == 2 || r.state == 4 ? AltMode::Off
                                                                                                   : AltMode::Unknown;
         } else if (r.reply == Parse::CursorReply && cursorReplyAwaited_) {
@@ -439,17 +440,119 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool force) {
     pending_.erase(0, start);
 }
 
+KeyDecoder::Fit KeyDecoder::fitsAwaitedReply(const std::string& text) const {
+    // CSI ? 1036 ; Ps $ y, and CSI row ; column R.
+    auto against = [&](bool awaited, auto&& accepts, size_t length) {
+        if (!awaited) return Fit::No;
+        for (size_t i = 0; i < text.size(); ++i)
+            if (!accepts(i, static_cast<unsigned char>(text[i]))) return Fit::No;
+        return length != 0 && text.size() == length ? Fit::Whole : Fit::Beginning;
+    };
+    static const std::string altStart = "\x1b[?1036;";
+    const Fit alt = against(
+        altModeReplyAwaited_,
+        [&](size_t i, unsigned char c) {
+            return i < altStart.size() ? c == static_cast<unsigned char>(altStart[i])
+                   : i == altStart.size() ? c >= '0' && c <= '4'
+                   : i == altStart.size() + 1 ? c == '$'
+                                               : i == altStart.size() + 2 && c == 'y';
+        },
+        altStart.size() + 3);
+    if (alt != Fit::No) return alt;
+    if (!cursorReplyAwaited_ || text.size() < 1 || text[0] != '\x1b') return Fit::No;
+    if (text.size() >= 2 && text[1] != '[') return Fit::No;
+    int field = 0;
+    size_t digits = 0;
+    for (size_t i = 2; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9' && digits < 5) {
+            ++digits;
+        } else if (c == ';' && field == 0 && digits > 0) {
+            field = 1, digits = 0;
+        } else if (c == 'R' && field == 1 && digits > 0 && i + 1 == text.size()) {
+            return Fit::Whole;
+        } else {
+            return Fit::No;
+        }
+    }
+    return Fit::Beginning;
+}
+
+void KeyDecoder::takeReply(const std::string& reply) {
+    if (reply.back() == 'y') {
+        const char state = reply[reply.size() - 3];
+        altModeReply_ = state == '1' || state == '3' ? AltMode::On : state == '2' || state == '4' ? AltMode::Off
+                                                                                             : AltMode::Unknown;
+        altModeReplyAwaited_ = false;
+    } else {
+        cursorReplyAwaited_ = false;  // the late answer: no key
+    }
+}
+
+size_t KeyDecoder::fitting(const std::string& start, const char* bytes, size_t count, bool& whole) const {
+    std::string trial = start;
+    size_t used = 0;
+    whole = false;
+    while (used < count) {
+        const Fit fit = fitsAwaitedReply(trial + bytes[used]);
+        if (fit == Fit::No) break;
+        trial += bytes[used++];
+        if (fit == Fit::Whole) {
+            whole = true;
+            break;
+        }
+    }
+    return used;
+}
+
 void KeyDecoder::feed(const char* bytes, size_t count, int64_t nowMs, std::vector<KeyEvent>& out) {
     if (count == 0) return;
     // Bytes after a pause are not the rest of an overlong sequence: a key
     // typed then is a key (expire does the same where bytes still wait).
     if (nowMs - pendingSince_ >= kEscapeTimeoutMs) discarding_ = false;
-    pending_.append(bytes, count);
+    size_t at = 0;
+    bool whole = false;
+    if (!reply_.empty()) {  // a read that continues the held reply, or keys typed between its pieces
+        const size_t used = fitting(reply_, bytes, count, whole);
+        if (whole || used == count) {
+            reply_.append(bytes, used);
+            replyLast_ = nowMs;
+            at = used;
+            if (whole) takeReply(reply_), reply_.clear();
+        } else if (nowMs - replyLast_ < kSameBurstMs) {  // close behind: a key's sequence a read split
+            pending_ += reply_;
+            reply_.clear();
+        }
+    }
+    for (; at < count; ++at) {
+        // An ESC that begins an awaited reply, the rest of the read fitting
+        // it, is held until the reply is whole; with what breaks it in the
+        // same read, it is a key's sequence.
+        if (bytes[at] == '\x1b' && reply_.empty() && pending_.empty() && awaiting(nowMs)) {
+            const size_t used = fitting("\x1b", bytes + at + 1, count - at - 1, whole);
+            if (whole) {
+                takeReply("\x1b" + std::string(bytes + at + 1, used));
+                at += used;
+                continue;
+            }
+            if (at + 1 + used == count) {
+                reply_.assign(bytes + at, count - at);
+                replyLast_ = nowMs;
+                break;
+            }
+        }
+        pending_ += bytes[at];
+    }
     pendingSince_ = nowMs;
     decode(out, false);
 }
 
 void KeyDecoder::expire(int64_t nowMs, std::vector<KeyEvent>& out) {
+    if (!reply_.empty() && nowMs - replyLast_ >= kReplyHoldMs) {  // no reply after all: keys
+        pending_.insert(0, reply_);
+        reply_.clear();
+        pendingSince_ = replyLast_;
+    }
     if (nowMs - pendingSince_ >= kEscapeTimeoutMs) {
         discarding_ = false;
         if (!pending_.empty()) decode(out, true);
@@ -469,6 +572,10 @@ std::optional<AltMode> KeyDecoder::takeAltModeReply() {
 int64_t KeyDecoder::msUntilExpiry(int64_t nowMs) const {
     int64_t wait = -1;
     if (!pending_.empty()) wait = std::max<int64_t>(0, pendingSince_ + kEscapeTimeoutMs - nowMs);
+    if (!reply_.empty()) {
+        const int64_t replyWait = std::max<int64_t>(0, replyLast_ + kReplyHoldMs - nowMs);
+        wait = wait < 0 ? replyWait : std::min(wait, replyWait);
+    }
     if (altHeld_) {
         int64_t altWait = std::max<int64_t>(0, altSince_ + kAltReleaseMs - nowMs);
         wait = wait < 0 ? altWait : std::min(wait, altWait);

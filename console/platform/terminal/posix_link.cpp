@@ -108,7 +108,7 @@ void PosixLink::wake() {
 
 bool PosixLink::enterKeyMode(bool interruptKeys) { return terminal::enterKeyMode(interruptKeys); }
 bool PosixLink::interruptKeysOn() { return terminal::interruptKeysOn(); }
-void PosixLink::setKeyReporting() { terminal::setKeyReporting(); }
+bool PosixLink::setKeyReporting() { return terminal::setKeyReporting(); }
 void PosixLink::noteAltModeFound(AltMode mode) { terminal::noteAltModeFound(mode); }
 
 void PosixLink::noteCursor(bool hidden, bool midLine) {

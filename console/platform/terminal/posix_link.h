@@ -34,7 +34,7 @@ public:
     void wake() override;
     bool enterKeyMode(bool interruptKeys) override;
     bool interruptKeysOn() override;
-    void setKeyReporting() override;
+    bool setKeyReporting() override;
     void noteAltModeFound(AltMode mode) override;
     void noteCursor(bool hidden, bool midLine) override;
     void restoreForEnd() override;

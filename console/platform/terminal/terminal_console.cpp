@@ -132,7 +132,10 @@ void TerminalConsole::askCursorPosition() {
         // A terminal answers in order: the Alt mode's reply, if it gives
         // one, comes before this one.
         AltMode altMode;
-        if (takeAltModeReply(typeahead_, altMode)) link_.noteAltModeFound(altMode);
+        if (takeAltModeReply(typeahead_, altMode)) {
+            link_.noteAltModeFound(altMode);
+            decoder_.altModeReplyTaken();
+        }
         Coord position;
         if (takeCursorReply(typeahead_, position)) {
             screen_.cursorReported(position);
@@ -147,7 +150,7 @@ void TerminalConsole::askCursorPosition() {
         }
         int64_t left = deadline - nowMs();
         if (left <= 0) {
-            decoder_.awaitCursorReply();  // a late answer types nothing
+            decoder_.awaitCursorReply(nowMs());  // a late answer types nothing
             return;
         }
         link_.wait(int(left));
@@ -222,7 +225,7 @@ bool TerminalConsole::setConsoleMode(Handle handle, uint32_t mode) {
     if (!link_.enterKeyMode((mode & kProcessedInput) != 0)) return false;
     if (outputIsTerminal_) {
         sendChanges();  // they go first
-        link_.setKeyReporting();
+        if (link_.setKeyReporting()) decoder_.awaitAltModeReply(nowMs());
     }
     return true;
 }

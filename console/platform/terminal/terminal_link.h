@@ -60,7 +60,8 @@ public:
     // prefix, the Alt mode asked for the first time).
     virtual bool enterKeyMode(bool interruptKeys) = 0;
     virtual bool interruptKeysOn() = 0;
-    virtual void setKeyReporting() = 0;
+    // True where it asked the terminal how it has the Alt mode (1036) now.
+    virtual bool setKeyReporting() = 0;
     virtual void noteAltModeFound(AltMode mode) = 0;
     // What the terminal was last sent: the cursor hidden, or not at the
     // start of a line.

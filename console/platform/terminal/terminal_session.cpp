@@ -312,11 +312,13 @@ bool enterKeyMode(bool interruptKeys) {
 
 bool interruptKeysOn() { return !modeChanged || (keyMode.c_lflag & ISIG); }
 
-void setKeyReporting() {
-    if (!altModeAsked) writeAll(vt::kAltModeQuery, sizeof vt::kAltModeQuery - 1);
+bool setKeyReporting() {
+    const bool asking = !altModeAsked;
+    if (asking) writeAll(vt::kAltModeQuery, sizeof vt::kAltModeQuery - 1);
     altModeAsked = true;
     writeAll(kKeyReportingOn.data(), kKeyReportingOn.size());
     keyReportingSet = 1;
+    return asking;
 }
 
 void noteAltModeFound(AltMode mode) { altModeFound = int(mode); }

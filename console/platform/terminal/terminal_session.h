@@ -26,7 +26,7 @@ bool interruptKeysOn();
 // Asks the terminal to report keys as the key decoder reads them best (the
 // application keypad, Alt as an ESC prefix), until the terminal is restored;
 // the first time, it first asks how the terminal has the Alt mode (1036).
-void setKeyReporting();
+bool setKeyReporting();
 // The terminal's answer: the Alt mode as it was found, to be put back.
 void noteAltModeFound(AltMode mode);
 void noteCursorHidden(bool hidden);

@@ -98,9 +98,10 @@ bool PageLink::enterKeyMode(bool interruptKeys) {
 
 // The widget knows the application keypad (the page sends the keypad's
 // sequences when it is on) and gives Alt as an ESC prefix by itself.
-void PageLink::setKeyReporting() {
+bool PageLink::setKeyReporting() {
     write(terminal::vt::kApplicationKeypad, sizeof terminal::vt::kApplicationKeypad - 1);
     keyReportingSet_ = true;
+    return false;  // the widget has no Alt mode to ask of
 }
 
 void PageLink::restoreForEnd() {

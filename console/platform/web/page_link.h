@@ -31,7 +31,7 @@ public:
     void wake() override {}  // nothing runs beside the program's own thread
     bool enterKeyMode(bool interruptKeys) override;
     bool interruptKeysOn() override { return interruptKeys_; }
-    void setKeyReporting() override;
+    bool setKeyReporting() override;
     void noteAltModeFound(AltMode) override {}
     void noteCursor(bool hidden, bool) override { cursorHidden_ = hidden; }
     void restoreForEnd() override;
