@@ -8,18 +8,28 @@ namespace check {
 
 namespace {
 
-// One field, quoted where it must be.
-std::string field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+// One field added to a line, quoted where it must be.
+void appendField(std::string& line, const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        line.append(text);
+        return;
+    }
+    line.push_back('"');
+    for (char c : text) {
+        if (c == '"') line.push_back('"');
+        line.push_back(c);
+    }
+    line.push_back('"');
 }
 
 std::string line(const std::vector<std::string>& fields) {
     std::string text;
-    for (size_t i = 0; i < fields.size(); ++i) text += (i > 0 ? "," : "") + field(fields[i]);
-    return text + "\r\n";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) text.push_back(',');
+        appendField(text, fields[i]);
+    }
+    text.append("\r\n");
+    return text;
 }
 
 // The digits of the last answer to `prompt` (the accepted section's B and

@@ -531,7 +531,7 @@ void KeyDecoder::feed(const char* bytes, size_t count, int64_t nowMs, std::vecto
         if (bytes[at] == '\x1b' && reply_.empty() && pending_.empty() && awaiting(nowMs)) {
             const size_t used = fitting("\x1b", bytes + at + 1, count - at - 1, whole);
             if (whole) {
-                takeReply("\x1b" + std::string(bytes + at + 1, used));
+                takeReply(std::string(bytes + at, used + 1));  // the ESC and what follows it
                 at += used;
                 continue;
             }
