@@ -236,13 +236,10 @@ int runCheckDialogue(RunRecord* kept) {
 
     record.settled = iterateDrag(q, record);
     say(" ", kLine);
-    record.dragVerdict.from = here();
     if (record.settled) {
         pause("CONVERGENZA RAGGIUNTA, PREMI INVIO PER CONTINUARE");
-        record.dragVerdict.to = here();
     } else {
         say("CONVERGENZA NON RAGGIUNTA: il coefficiente CD non si stabilizza", kLine);
-        record.dragVerdict.to = here();
         pause("PREMI INVIO PER CONTINUARE");
     }
     q.V = movingSettlingVelocity(q.W, q.u, q.H);
@@ -266,11 +263,9 @@ int runCheckDialogue(RunRecord* kept) {
     say(" s", kLine);
     record.shortened.to = here();
     rule(73, kLine);
-    record.total.from = here();
     say("La lunghezza totale del dissabbiatore Ltot=L+H e' quindi", kThen);
     show(q.Ltot, kThen);
     say(" m", kLine);
-    record.total.to = here();
     record.L = printed(q.L), record.travelTime = printed(q.Tp), record.Ltot = printed(q.Ltot);
     say(" ", kLine);
     pause("PREMI INVIO PER USCIRE");

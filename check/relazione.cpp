@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include "check/hydraulics.h"
 #include "check/prompts.h"
 #include "console/output/report.h"
 
@@ -51,17 +53,56 @@ std::string escape(const std::string& utf8) {
 // as the console shows it, and no byte of it markup.
 std::string text(const std::string& bytes) { return escape(console::asShownUtf8(bytes)); }
 
+// A number of the dialogue's in the document's own text: its digits with
+// the Italian decimal comma.
+std::string italian(const std::string& digits) {
+    std::string shown = digits;
+    for (char& c : shown)
+        if (c == '.') c = ',';
+    return shown;
+}
+std::string italian(const Printed& number) { return text(italian(number.text)); }
+
+// A prompt's range ("0.30-0.50") in the document's own text: decimal
+// commas and an en dash.
+std::string range(const std::string& given) {
+    std::string shown;
+    for (char c : italian(given)) shown += c == '-' ? std::string("\xE2\x80\x93") : std::string(1, c);
+    return escape(shown);  // UTF-8 already
+}
+
+// The relation of two numbers as the document shows them: = where their
+// digits are the same, otherwise < or >.
+const char* relation(const Printed& a, const Printed& b) {
+    return a.text == b.text ? "=" : a.value < b.value ? "&lt;" : a.value > b.value ? "&gt;" : "=";
+}
+
+// Whether an answer lies outside the range its prompt names ("0.30-0.50").
+bool outsideRange(const Answer& a) {
+    const std::string range = a.prompt->range;
+    const size_t dash = range.find('-');
+    if (dash == std::string::npos) return false;
+    const double low = std::atof(range.substr(0, dash).c_str()), high = std::atof(range.substr(dash + 1).c_str());
+    return !(a.value.value >= low && a.value.value <= high);
+}
+
+// The answer as the check used it, and the text typed beside it where that
+// differs.
+std::string used(const Answer& a) {
+    std::string typed = a.typed;
+    while (!typed.empty() && (typed.front() == ' ' || typed.front() == '\t')) typed.erase(0, 1);
+    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+    std::string html = italian(a.value);
+    if (typed != a.value.text) html += " (scritto: " + text(a.typed) + ")";
+    if (outsideRange(a)) html += " &#8211; fuori dal campo indicato";
+    return html;
+}
+
 // A span of the transcript, as preformatted text.
 std::string block(const std::string& report, const Span& span) {
     std::string html = "<pre>";
     for (const std::string& line : splitLines(report.substr(span.from, span.to - span.from))) html += text(line) + "\n";
     return html + "</pre>\n";
-}
-
-// The first line of a span of the transcript.
-std::string firstLine(const std::string& report, const Span& span) {
-    const Lines lines = splitLines(report.substr(span.from, span.to - span.from));
-    return lines.empty() ? "" : lines.front();
 }
 
 // A coordinate with two decimals, whatever the locale.
@@ -81,7 +122,14 @@ std::string svgLine(double x1, double y1, double x2, double y2, const char* kind
            kind + "\"/>\n";
 }
 
-std::string dataSection(const std::string& report, const RunRecord& record) {
+// The answer u as it was read.
+Printed reduction(const RunRecord& record) {
+    for (const Answer& a : record.answers)
+        if (a.prompt == &kReductionPrompt) return a.value;
+    return Printed{};
+}
+
+std::string dataSection(const RunRecord& record) {
     std::string html =
         "<h2>1. Dati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Unit\xC3\xA0</th>"
         "<th>Campo indicato</th><th>Risposta</th></tr>\n";
@@ -93,13 +141,16 @@ std::string dataSection(const std::string& report, const RunRecord& record) {
         if (&p == &kWidthPrompt) what += " (sezione " + std::to_string(++attempt) + ")";
         if (&p == &kDepthPrompt) what += " (sezione " + std::to_string(attempt) + ")";
         html += "<tr><td>" + text(what) + "</td><td>" + text(p.symbol) + "</td><td>" + text(p.unit) + "</td><td>" +
-                (*p.range != '\0' ? text(p.range) : "&#8211;") + "</td><td class=\"numero\">" + text(a.typed) +
-                "</td></tr>\n";
+                (*p.range != '\0' ? range(p.range) : "&#8211;") + "</td><td class=\"numero\">" +
+                used(a) + "</td></tr>\n";
         for (const SectionCheck& check : record.sections) {
             if (check.depth != i) continue;
+            const Printed u = reduction(record);
             html += std::string("<tr class=\"") + (check.accepted ? "accettata" : "rifiutata") +
-                    "\"><td colspan=\"5\">" + (check.accepted ? "Sezione accettata: " : "Sezione rifiutata: ") +
-                    "<code>" + text(firstLine(report, check.verdict)) + "</code></td></tr>\n";
+                    "\"><td colspan=\"5\">" + (check.accepted ? "Sezione accettata" : "Sezione rifiutata") +
+                    ": Q/A = " + italian(check.velocity) + " m/s " + relation(check.velocity, u) +
+                    " u = " + italian(u) + " m/s, verifica " +
+                    (check.accepted ? "soddisfatta" : "non soddisfatta") + "</td></tr>\n";
         }
     }
     return html + "</table>\n";
@@ -111,7 +162,7 @@ std::string dragPlot(const RunRecord& record) {
     std::vector<std::string> printed;
     for (const DragPass& pass : record.drag) {
         cd.push_back(pass.CD.value);
-        printed.push_back(pass.CD.text);
+        printed.push_back(italian(pass.CD.text));
     }
     if (cd.empty() || !std::all_of(cd.begin(), cd.end(), [](float x) { return std::isfinite(x); }))
         return "<p>Il coefficiente CD non \xC3\xA8 sempre un numero finito: nessun grafico.</p>\n";
@@ -132,16 +183,16 @@ std::string dragPlot(const RunRecord& record) {
     }
     svg += "<polyline points=\"" + points + "\" class=\"linea\"/>\n";
     for (size_t i = 0; i < cd.size(); ++i) {
-        const std::string label = i < printed.size() ? text(printed[i]) : "";
+        const std::string label = i < printed.size() ? printed[i] : "";
         svg += "<circle cx=\"" + coordinate(x(i)) + "\" cy=\"" + coordinate(y(cd[i])) + "\" r=\"3\"" +
                (i + 1 == cd.size() ? " class=\"ultimo\"" : "") + "><title>passo " + std::to_string(i + 1) +
                ": CD=" + label + "</title></circle>\n";
     }
     if (!printed.empty()) {
         svg += "<text x=\"" + coordinate(left - 6) + "\" y=\"" + coordinate(y(cd.front()) + 4) +
-               "\" class=\"a-destra\">" + text(printed.front()) + "</text>\n";
+               "\" class=\"a-destra\">" + printed.front() + "</text>\n";
         svg += "<text x=\"" + coordinate(x(cd.size() - 1)) + "\" y=\"" + coordinate(y(cd.back()) - 8) +
-               "\" class=\"a-destra\">" + text(printed[std::min(printed.size(), cd.size()) - 1]) + "</text>\n";
+               "\" class=\"a-destra\">" + printed[std::min(printed.size(), cd.size()) - 1] + "</text>\n";
     }
     svg += "<text x=\"" + coordinate(left + width / 2) + "\" y=\"" + coordinate(top + height + 30) +
            "\" class=\"centro\">passo (1&#8211;" + std::to_string(cd.size()) + "); " +
@@ -154,11 +205,15 @@ std::string dragPlot(const RunRecord& record) {
 std::string dragSection(const std::string& report, const RunRecord& record) {
     std::string html = "<h2>3. Velocit\xC3\xA0 di caduta e coefficiente di resistenza</h2>\n";
     html +=
-        "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono meno di 0.005;"
+        "<p>Il coefficiente CD si ricalcola finch\xC3\xA9 due valori successivi differiscono di pi\xC3\xB9 di 0,005;"
         " ogni riga \xC3\xA8 un passo.</p>\n";
     html += block(report, record.dragTable);
-    const std::string verdict = firstLine(report, record.dragVerdict);
-    if (!verdict.empty()) html += "<p class=\"esito\">" + text(verdict) + "</p>\n";
+    const size_t passes = record.drag.size();
+    if (passes > 0)
+        html += std::string("<p class=\"esito\">") + (record.settled ? "Il calcolo converge" : "Il calcolo non converge") +
+                " dopo " + std::to_string(passes) + (passes == 1 ? " passo" : " passi") + ": CD = " +
+                italian(record.drag.back().CD) + (record.settled ? "." : "; i risultati che seguono ne dipendono.") +
+                "</p>\n";
     return html + dragPlot(record);
 }
 
@@ -182,7 +237,7 @@ std::string dimension(double x1, double y1, double x2, double y2, const std::str
 std::string drawings(const RunRecord& record, const std::string& width, const std::string& depth) {
     const double B = record.last(kWidthPrompt), H = record.last(kDepthPrompt), L = record.L.value,
                  Ltot = record.Ltot.value;
-    const std::string length = text(record.L.text), total = text(record.Ltot.text);
+    const std::string length = italian(record.L), total = italian(record.Ltot);
     for (double v : {B, H, L, Ltot})
         if (!(v > 0) || !std::isfinite(v)) return "";
     const double left = 150, top = 20, room = 460;
@@ -219,30 +274,61 @@ std::string resultsSection(const std::string& report, const RunRecord& r) {
     struct Row {
         const char* name;
         const char* what;
-        const std::string& value;
+        const Printed& value;
         const char* unit;
     } rows[] = {
-        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", r.W.text, "m/s"},
-        {"V", "velocit\xC3\xA0 di caduta della particella in moto", r.V.text, "m/s"},
-        {"L", "lunghezza della zona utile", r.L.text, "m"},
-        {"T", "tempo di caduta (H/V)", r.T.text, "s"},
-        {"T'", "tempo di percorrenza", r.travelTime.text, "s"},
-        {"Ltot", "lunghezza totale (L + H)", r.Ltot.text, "m"},
+        {"W", "velocit\xC3\xA0 di caduta in acqua ferma", r.W, "m/s"},
+        {"V", "velocit\xC3\xA0 di caduta della particella in moto", r.V, "m/s"},
+        {"L", "lunghezza della zona utile", r.L, "m"},
+        {"T", "tempo di caduta (H/V)", r.T, "s"},
+        {"T'", "tempo di percorrenza", r.travelTime, "s"},
+        {"Ltot", "lunghezza totale (L + H)", r.Ltot, "m"},
     };
     std::string html =
         "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
         "<th>Unit\xC3\xA0</th></tr>\n";
     for (const Row& row : rows)
         html += "<tr><td>" + escape(row.what) + "</td><td>" + text(row.name) + "</td><td class=\"numero\">" +
-                text(row.value) + "</td><td>" + text(row.unit) + "</td></tr>\n";
+                italian(row.value) + "</td><td>" + text(row.unit) + "</td></tr>\n";
     html += "</table>\n";
     // The results screen as the program printed it, its legend aside.
     html += block(report, r.velocities);
     html += block(report, r.firstApproximation);
     html += block(report, r.shortened);
-    html += "<p class=\"esito\">" + text(firstLine(report, r.total)) + "</p>\n";
+    // The length check as the program decides it: T' and T in whole seconds.
+    const int rounded = roundToInt16(r.travelTime.value), limit = roundToInt16(r.T.value);
+    html += "<p class=\"esito\">Per L = " + italian(r.L) + " m il tempo di percorrenza T&#39; = " +
+            italian(r.travelTime) + " s (" + std::to_string(rounded) + " s) " +
+            (rounded > limit ? "supera ancora" : rounded == limit ? "\xC3\xA8 pari a" : "\xC3\xA8 minore di") +
+            " T = " + italian(r.T) + " s (" + std::to_string(limit) + " s)" +
+            (rounded > limit ? ": il passo di 0,005 m non accorcia pi\xC3\xB9 L." : ".") + " Lunghezza totale Ltot = L + H = " +
+            italian(r.Ltot) + " m.</p>\n";
     return html;
 }
+
+// Every formula the program computes, in ordinary notation, with its
+// constants and what each symbol means.
+const char kMethod[] =
+    "<h2>6. Metodo di calcolo</h2>\n<p>Le formule come le calcola il programma, nell&#39;ordine: Q in l/s, u,"
+    " W e V in m/s, B, H, L e Ltot in m, D in mm, GS in kN/m\xC2\xB3, i tempi in s.</p>\n<ul>\n"
+    "<li>Sezione utile A = B \xC2\xB7 H (m\xC2\xB2) e velocit\xC3\xA0 nella sezione Q/A = 0,001 \xC2\xB7 Q / A;"
+    " la sezione \xC3\xA8 accettata se Q/A \xE2\x89\xA4 u.</li>\n"
+    "<li>Velocit\xC3\xA0 di caduta in acqua ferma W = \xE2\x88\x9A[(4 \xC2\xB7 1000 \xC2\xB7 GS \xE2\x88\x92"
+    " \xCE\xB3w) \xC2\xB7 0,001 \xC2\xB7 D / (3000 \xC2\xB7 CD)], con \xCE\xB3w = 9,81 kN/m\xC2\xB3 il peso"
+    " specifico dell&#39;acqua.</li>\n"
+    "<li>Numero di Reynolds RE = 1000 \xC2\xB7 D \xC2\xB7 W, cio\xC3\xA8 W \xC2\xB7 d / \xCE\xBD con d = 0,001"
+    " \xC2\xB7 D il diametro in m e \xCE\xBD = 10<sup>\xE2\x88\x92" "6</sup> m\xC2\xB2/s la viscosit\xC3\xA0"
+    " cinematica dell&#39;acqua.</li>\n"
+    "<li>Coefficiente di resistenza CDP = 24 / RE per RE &lt; 1; 18,5 / RE<sup>0,6</sup> per 1 \xE2\x89\xA4 RE &lt;"
+    " 1000; 0,4 per RE \xE2\x89\xA5 1000. Si parte da CD = 0,4 e si ripete con CD = CDP finch\xC3\xA9 |CD"
+    " \xE2\x88\x92 CDP| &gt; 0,005 (al pi\xC3\xB9 100 passi, o finch\xC3\xA9 CDP torna a un valore gi\xC3\xA0"
+    " avuto).</li>\n"
+    "<li>Velocit\xC3\xA0 di caduta della particella in moto V = W \xE2\x88\x92 u / (2,3 \xC2\xB7 H + 5,7).</li>\n"
+    "<li>Lunghezza di prima approssimazione L = u \xC2\xB7 H / V, tempo di caduta T = H / V, tempo di percorrenza"
+    " T&#39; = L / (Q/A) = L \xC2\xB7 A / (0,001 \xC2\xB7 Q).</li>\n"
+    "<li>L si accorcia di 0,005 m alla volta finch\xC3\xA9 T&#39;, arrotondato al secondo, supera T arrotondato al"
+    " secondo.</li>\n"
+    "<li>Lunghezza totale Ltot = L + H.</li>\n</ul>\n";
 
 const char kStyle[] =
     "body{font-family:\"DejaVu Serif\",Georgia,serif;max-width:46em;margin:1.5em auto;padding:0 1em;color:#111;"
@@ -274,10 +360,10 @@ std::string runDate(std::time_t when) {
 
 std::string relazione(const std::string& report, const RunRecord& record, const char* program,
                       const std::string& date) {
-    std::string width, depth;
+    std::string width, depth;  // the accepted section's, as the check used them
     for (const Answer& a : record.answers) {
-        if (a.prompt == &kWidthPrompt) width = text(a.typed);
-        if (a.prompt == &kDepthPrompt) depth = text(a.typed);
+        if (a.prompt == &kWidthPrompt) width = italian(a.value);
+        if (a.prompt == &kDepthPrompt) depth = italian(a.value);
     }
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -288,7 +374,7 @@ std::string relazione(const std::string& report, const RunRecord& record, const 
     html += "</style>\n</head>\n<body>\n<h1>Verifica di un dissabbiatore longitudinale ideale</h1>\n";
     html += "<p>Relazione di calcolo con l&#39;impostazione elementare, prodotta da " + escape(program) +
             ".<br>Verifica eseguita il <span id=\"data\">" + escape(date) + "</span>.</p>\n";
-    html += dataSection(report, record);
+    html += dataSection(record);
     html +=
         "<h2>2. Verifica della sezione di riduzione</h2>\n<p>La velocit\xC3\xA0 nella sezione, Q/A, non deve"
         " superare u: si cambiano B e H finch\xC3\xA9 la verifica \xC3\xA8 soddisfatta.</p>\n";
@@ -302,6 +388,7 @@ std::string relazione(const std::string& report, const RunRecord& record, const 
         html += resultsSection(report, record);
         html += drawings(record, width, depth);
     }
+    html += kMethod;
     html +=
         "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
         " rapporto (-r), per gli atti.</p>\n";

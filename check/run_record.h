@@ -57,7 +57,6 @@ struct RunRecord {
     std::vector<DragPass> drag;
     bool settled = false;  // the iteration converged
     Span dragTable;        // the table's header and rows
-    Span dragVerdict;      // the line that says whether it converged
 
     bool resultsReached = false;  // every answer given, the results computed
     bool answersMissing = false;  // an answer was never given (a stream ran out)
@@ -69,7 +68,6 @@ struct RunRecord {
     Span velocities;              // the results screen's lines of W, U, V, T and A
     Span firstApproximation;      // its lines of the first L and its T'
     Span shortened;               // the line of the L found
-    Span total;                   // the line of Ltot
 
     // The value of the last answer to `prompt` (the accepted section's B
     // and H), or 0.

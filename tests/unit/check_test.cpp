@@ -152,3 +152,33 @@ TEST_F(CheckDialogueTest, RedirectedInputThatEndsInTheSectionCheck) {
     EXPECT_EQ(con.errorOutput, "Dati in ingresso esauriti: la verifica della sezione non e' soddisfatta\n");
     EXPECT_NE(con.rawOutput.find("cambia le dimensioni"), std::string::npos);
 }
+
+// The relazione's method states each formula as the program computes it:
+// each, evaluated in double from the worked example's shown digits, gives
+// the shown result to the seventh digit.
+TEST_F(CheckDialogueTest, TheStatedMethodGivesTheShownResults) {
+    for (const char* line : {"150", "0.3", "0.5", "0.5", "1.3", "0.7", "0.45", "26", "", "", ""}) answer(line);
+    RunRecord r;
+    ASSERT_EQ(runCheckDialogue(&r), 0);
+    auto shown = [](const Printed& p) { return std::stod(p.text); };
+    auto near = [](double got, double want) { return std::abs(got - want) <= 1e-6 * std::abs(want); };
+    const double Q = 150, u = 0.3, B = 1.3, H = 0.7, D = 0.45, GS = 26;
+    const double A = B * H, QA = 0.001 * Q / A;
+    EXPECT_TRUE(near(A, shown(r.A)));
+    EXPECT_TRUE(near(QA, shown(r.sections.back().velocity)));
+    const DragPass& last = r.drag.back();
+    const double W = std::sqrt((4 * 1000 * GS - 9.81) * 0.001 * D / (3000 * shown(last.CD)));
+    EXPECT_TRUE(near(W, shown(last.W))) << W;
+    const double RE = 1000 * D * shown(last.W);
+    EXPECT_TRUE(near(RE, shown(last.RE))) << RE;
+    EXPECT_TRUE(near(18.5 / std::pow(shown(last.RE), 0.6), shown(last.CDP)));
+    EXPECT_TRUE(near(shown(r.W), shown(last.W)));
+    const double V = shown(r.W) - u / (2.3 * H + 5.7);
+    EXPECT_TRUE(near(V, shown(r.V))) << V;
+    EXPECT_TRUE(near(u * H / shown(r.V), shown(r.firstLength)));
+    EXPECT_TRUE(near(H / shown(r.V), shown(r.T)));
+    EXPECT_TRUE(near(shown(r.firstLength) * A / (0.001 * Q), shown(r.firstTravelTime)));
+    EXPECT_TRUE(near(shown(r.L) * A / (0.001 * Q), shown(r.travelTime)));
+    EXPECT_TRUE(near(shown(r.L) + H, shown(r.Ltot)));
+    EXPECT_LE(std::lround(shown(r.travelTime)), std::lround(shown(r.T))) << "T' no longer exceeds T in seconds";
+}

@@ -712,7 +712,8 @@ async function colourSchemes(browser) {
 // The relazione, opened from disk with every other request refused: it
 // asks for nothing, prints on at most four A4 pages, draws the chamber to
 // scale, and gives every number of the results screens with the
-// transcript's digits, outside the transcript it also holds.
+// transcript's digits (the decimal comma in its own text), outside the
+// transcript it also holds.
 const relazioni = path.join(here, '..', 'relazione');
 async function relazioneDocument(browser) {
   const name = 'relazione_document';
@@ -748,10 +749,11 @@ async function relazioneDocument(browser) {
   const depth = 0.7;  // the accepted section's H
   if (Math.abs(width / height - ltot / depth) > 0.01 * ltot / depth)
     return fail(name, `the drawing is ${width} by ${height}, not Ltot/H = ${ltot / depth}`);
-  // Every number of the results screens, as the transcript prints it.
+  // Every number of the results screens, with the transcript's digits (in
+  // the document's own text with the decimal comma).
   const from = transcript.findIndex((line) => line.startsWith('W='));
   const numbers = transcript.slice(from).join(' ').match(/-?[0-9]+(\.[0-9]+)?(e[-+][0-9]+)?/g);
-  const missing = numbers.filter((n) => !text.includes(n));
+  const missing = numbers.filter((n) => !text.includes(n) && !text.includes(n.replace('.', ',')));
   if (missing.length > 0) return fail(name, `numbers of the results missing: ${missing.join(' ')}`);
   await page.close();
   passed += 1;
