@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
 #include "tests/e2e/pty_program.h"
 
+#include "tests/support/launch.h"
 #include "tests/support/program_main.h"
 
 namespace {
@@ -97,6 +99,33 @@ TEST(DumbTerminal, ALineEndedByCrLfIsOneLineEnd) {
     std::remove(report);
     EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << text.substr(0, 300);
     EXPECT_EQ(text.find("\r\r"), std::string::npos) << "no doubled CR";
+}
+
+// Ctrl+Z and fg at a prompt: the terminal's own line editing drops what was
+// typed at the stop, and the prompt shows again, on a line of its own, for
+// the answer to be typed anew: the answer is what is typed after it.
+TEST(DumbTerminal, AfterAStopThePromptShowsAgain) {
+    std::string name = support::temporaryName("dumb_terminal_report");
+    close(mkstemp(name.data()));
+    PtyProgram t;
+    t.arguments = {"-r", name};
+    t.start(program, "dumb");
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+    const size_t first = t.shown.find("Q[l/s]=? ");
+    ASSERT_EQ(write(t.master, "12", 2), 2);
+    ASSERT_TRUE(t.waitFor("12", first)) << t.shown;
+    ASSERT_EQ(write(t.master, "\x1a", 1), 1);  // VSUSP
+    ASSERT_TRUE(t.waitFor("\r\nPortata in ingresso Q[l/s]=? ", first + 1)) << "the prompt again:\n" << t.shown;
+    ASSERT_EQ(write(t.master, "150\n", 4), 4);
+    EXPECT_EQ(t.answerTheWorkedExample("\n", 1), "") << t.shown;
+    EXPECT_EQ(t.waitForEnd(10), 0);
+    t.hangUp();
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    std::string report;
+    for (int c; in && (c = std::fgetc(in)) != EOF;) report += char(c);
+    if (in) std::fclose(in);
+    std::remove(name.c_str());
+    EXPECT_NE(report.find("Q[l/s]=? 150\r\n"), std::string::npos) << report.substr(0, 400);
 }
 
 }  // namespace

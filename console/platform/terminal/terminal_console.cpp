@@ -102,6 +102,14 @@ TerminalConsole::~TerminalConsole() {
 }
 
 void TerminalConsole::requestRedraw() {
+    if (lineTerminal_) {
+        // Its own line editing dropped what was typed at the stop: the prompt
+        // again, on a line of its own, for the answer to be typed anew.
+        std::lock_guard<std::mutex> held(lineTailLock_);
+        const std::string again = "\r\n" + lineTail_;
+        link_.writeFile(again.data(), again.size());
+        return;
+    }
     redrawRequested_.store(true);
     link_.wake();
 }
@@ -362,7 +370,19 @@ bool TerminalConsole::setCtrlHandler(CtrlHandler handler, bool add) {
 
 uint32_t TerminalConsole::mapVirtualKeyToChar(uint32_t virtualKey) { return usUnshiftedCharacter(virtualKey); }
 
-long TerminalConsole::writeFile(const void* bytes, size_t count) { return link_.writeFile(bytes, count); }
+long TerminalConsole::writeFile(const void* bytes, size_t count) {
+    if (lineTerminal_) {
+        std::lock_guard<std::mutex> held(lineTailLock_);
+        const std::string text(static_cast<const char*>(bytes), count);
+        const size_t end = text.rfind('\n');
+        if (end == std::string::npos)
+            lineTail_ += text;
+        else
+            lineTail_ = text.substr(end + 1);
+        if (lineTail_.size() > 4096) lineTail_.erase(0, lineTail_.size() - 4096);
+    }
+    return link_.writeFile(bytes, count);
+}
 
 long TerminalConsole::readFile(void* bytes, size_t count) {
     flush();

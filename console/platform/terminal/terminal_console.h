@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ private:
     bool inputIsTerminal_;
     bool outputIsConsole_;   // standard output is a terminal
     bool lineTerminal_;      // one that cannot address the cursor: no screen buffer, and its own line editing
+    // There: what was written since the last line end (the prompt), shown
+    // again after Ctrl+Z and fg, when the terminal dropped what was typed;
+    // the signal thread reads it.
+    std::mutex lineTailLock_;
+    std::string lineTail_;
     bool outputIsTerminal_;  // a terminal whose screen is driven as the screen buffer
     bool utf8_;
     bool lineFeedReturns_;  // the driver turns LF into CR LF (the mode is never changed here)
