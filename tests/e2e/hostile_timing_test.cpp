@@ -363,25 +363,39 @@ TEST(HostileTiming, ATerminationInTheBackground) {
 // The terminal answers the start's question on mode 1036 late, after the
 // program stopped waiting for it (a slow link), saying that it had the
 // mode off: the answer types nothing, and the end still switches it off.
+// A report file of the test's own; its bytes, the file removed, once the
+// run is over.
+struct ReportFile {
+    std::string path = support::temporaryName("hostile_timing_report");
+    ReportFile() { close(mkstemp(path.data())); }
+    std::string taken() const {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        return text;
+    }
+};
+
+// The program with a report at an xterm, once it has asked the question on
+// mode 1036 and shown the first prompt, the answer not yet given.
+void startAtTheFirstPrompt(PtyProgram& t, const ReportFile& report) {
+    t.arguments = {"-r", report.path};
+    t.start(program, "xterm");
+    ASSERT_TRUE(t.waitFor("\x1b[?1036$p")) << "the question";
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << "the first prompt";
+}
+
 TEST(HostileTiming, ALateAnswerToTheModeQuestion) {
     for (int delayMs : {700, 1500}) {
-        std::string name = support::temporaryName("hostile_timing_report");
-        close(mkstemp(name.data()));
-        const char* report = name.c_str();
+        ReportFile report;
         PtyProgram t;
-        t.arguments = {"-r", report};
-        t.start(program, "xterm");
-        ASSERT_TRUE(t.waitFor("\x1b[?1036$p")) << "the question";
-        ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << "the first prompt, the answer not yet given";
+        ASSERT_NO_FATAL_FAILURE(startAtTheFirstPrompt(t, report));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ASSERT_EQ(write(t.master, "\x1b[?1036;2$y", 12), 12);
         EXPECT_EQ(t.answerTheWorkedExample("\r"), "") << delayMs;
         EXPECT_EQ(t.waitForEnd(10), 0) << delayMs;
         t.hangUp();
-        std::ifstream in(report, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(report);
-        EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << "nothing typed by the answer: " << delayMs;
+        EXPECT_NE(report.taken().find("Q[l/s]=? 150\r\n"), std::string::npos) << "nothing typed by the answer: " << delayMs;
         const size_t end = t.shown.rfind("PREMI INVIO PER USCIRE");
         ASSERT_NE(end, std::string::npos);
         EXPECT_NE(t.shown.find("\x1b[?1036l", end), std::string::npos) << "the mode put back off: " << delayMs;
@@ -398,14 +412,9 @@ TEST(HostileTiming, ALateAnswerSplitWithKeysBetweenItsPieces) {
         const char* between;
     } cases[] = {{5, 100, ""}, {3, 200, "15"}, {7, 60, ""}, {10, 300, "1"}};
     for (const auto& c : cases) {
-        std::string name = support::temporaryName("hostile_timing_report");
-        close(mkstemp(name.data()));
-        const char* report = name.c_str();
+        ReportFile report;
         PtyProgram t;
-        t.arguments = {"-r", report};
-        t.start(program, "xterm");
-        ASSERT_TRUE(t.waitFor("\x1b[?1036$p")) << "the question";
-        ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << "the first prompt";
+        ASSERT_NO_FATAL_FAILURE(startAtTheFirstPrompt(t, report));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         const std::string reply = "\x1b[?1036;2$y";
         ASSERT_EQ(write(t.master, reply.data(), c.cut), ssize_t(c.cut));
@@ -422,9 +431,7 @@ TEST(HostileTiming, ALateAnswerSplitWithKeysBetweenItsPieces) {
         EXPECT_EQ(t.answerTheWorkedExample("\r", 1), "") << "cut at " << c.cut;
         EXPECT_EQ(t.waitForEnd(10), 0) << "cut at " << c.cut;
         t.hangUp();
-        std::ifstream in(report, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::remove(report);
+        const std::string text = report.taken();
         EXPECT_NE(text.find("Q[l/s]=? 150\r\n"), std::string::npos) << "cut at " << c.cut << ": " << text.substr(0, 400);
     }
 }

@@ -371,28 +371,12 @@ bool beginReplacement(const char* path, ReplacementFile& file, std::string& reas
 
 namespace {
 
-// Writes all of the bytes where the file is; a write that takes none is a
-// failure too.
-bool writeAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        bytes += n;
-        count -= size_t(n);
-    }
-    return true;
-}
-
-// Writes all of the bytes from the file's start; a write that takes none is
-// a failure too.
-bool writeAllAt(int fd, const char* bytes, size_t count) {
+// Writes all of the bytes, where the file is or (`fromStart`) over its
+// beginning; a write that takes none is a failure too.
+bool writeAll(int fd, const char* bytes, size_t count, bool fromStart = false) {
     off_t at = 0;
     while (count > 0) {
-        ssize_t n = ::pwrite(fd, bytes, count, at);
+        ssize_t n = fromStart ? ::pwrite(fd, bytes, count, at) : ::write(fd, bytes, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -431,7 +415,7 @@ bool writeInPlace(ReplacementFile& file) {
     writingInPlace = 1;
     if (written) {
         written = reserve(file.target, file.gatheredSize) &&
-                  writeAllAt(file.target, file.gathered, file.gatheredSize) &&
+                  writeAll(file.target, file.gathered, file.gatheredSize, true) &&
                   ftruncate(file.target, off_t(file.gatheredSize)) == 0 && fsync(file.target) == 0;
         if (!written) error = errno;
     }
