@@ -63,6 +63,31 @@ std::string italian(const std::string& digits) {
 }
 std::string italian(const Printed& number) { return text(italian(number.text)); }
 
+// The dialogue's words (ASCII: "Velocita'", "e'", "kN/m^3") in the
+// document's own text: accented letters and a superscript three, in UTF-8.
+std::string written(const std::string& ascii) {
+    static const struct {
+        const char* from;
+        const char* to;
+    } kSpellings[] = {{"a'", "\xC3\xA0"}, {"e'", "\xC3\xA8"}, {"i'", "\xC3\xAC"},
+                      {"o'", "\xC3\xB2"}, {"u'", "\xC3\xB9"}, {"^3", "\xC2\xB3"}};
+    std::string shown;
+    for (size_t i = 0; i < ascii.size(); ++i) {
+        bool replaced = false;
+        for (const auto& s : kSpellings) {
+            const bool atWordEnd = s.from[1] != '\'' || i + 2 == ascii.size() || ascii[i + 2] == ' ' || ascii[i + 2] == ',';
+            if (ascii.compare(i, 2, s.from) == 0 && atWordEnd) {
+                shown += s.to;
+                ++i;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) shown += ascii[i];
+    }
+    return escape(shown);
+}
+
 // A prompt's range ("0.30-0.50") in the document's own text: decimal
 // commas and an en dash.
 std::string range(const std::string& given) {
@@ -140,7 +165,7 @@ std::string dataSection(const RunRecord& record) {
         std::string what = p.what;
         if (&p == &kWidthPrompt) what += " (sezione " + std::to_string(++attempt) + ")";
         if (&p == &kDepthPrompt) what += " (sezione " + std::to_string(attempt) + ")";
-        html += "<tr><td>" + text(what) + "</td><td>" + text(p.symbol) + "</td><td>" + text(p.unit) + "</td><td>" +
+        html += "<tr><td>" + written(what) + "</td><td>" + text(p.symbol) + "</td><td>" + written(p.unit) + "</td><td>" +
                 (*p.range != '\0' ? range(p.range) : "&#8211;") + "</td><td class=\"numero\">" +
                 used(a) + "</td></tr>\n";
         for (const SectionCheck& check : record.sections) {
@@ -284,8 +309,13 @@ std::string resultsSection(const std::string& report, const RunRecord& r) {
         {"T'", "tempo di percorrenza", r.travelTime, "s"},
         {"Ltot", "lunghezza totale (L + H)", r.Ltot, "m"},
     };
-    std::string html =
-        "<h2>4. Risultati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
+    std::string html = "<h2>4. Risultati</h2>\n";
+    if (!r.settled)
+        html +=
+            "<p class=\"esito\">Il coefficiente CD non si \xC3\xA8 stabilizzato: i risultati che seguono usano"
+            " l&#39;ultimo valore calcolato.</p>\n";
+    html +=
+        "<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Valore</th>"
         "<th>Unit\xC3\xA0</th></tr>\n";
     for (const Row& row : rows)
         html += "<tr><td>" + escape(row.what) + "</td><td>" + text(row.name) + "</td><td class=\"numero\">" +
@@ -381,7 +411,7 @@ std::string relazione(const std::string& report, const RunRecord& record, const 
     html += block(report, record.sectionScreen);
     html += dragSection(report, record);
     if (!record.meaningless.empty()) {
-        html += "<h2>4. Risultati</h2>\n<p class=\"esito\">" + escape(record.meaningless) +
+        html += "<h2>4. Risultati</h2>\n<p class=\"esito\">" + written(record.meaningless) +
                 "</p>\n<p>Con questi dati il calcolo non descrive un dissabbiatore: la relazione non ne d\xC3\xA0"
                 " il disegno.</p>\n";
     } else {
