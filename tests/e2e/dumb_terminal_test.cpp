@@ -35,6 +35,17 @@ TEST(DumbTerminal, TheWorkedExampleLineByLine) {
 
 // Ctrl+D at a prompt ends the terminal's input: the dialogue ends as on
 // input that has run out, and nothing more is read from the terminal.
+TEST(DumbTerminal, TheEndOfTheTerminalsInputAtTheFirstPrompt) {
+    PtyProgram t;
+    t.start(program, "dumb");
+    ASSERT_TRUE(t.waitFor("Q[l/s]=? ")) << t.shown;
+    ASSERT_EQ(write(t.master, "\x04", 1), 1);  // VEOF before any answer
+    EXPECT_EQ(t.waitForEnd(10), 1) << t.shown;
+    EXPECT_NE(t.shown.find("Dati in ingresso esauriti"), std::string::npos) << t.shown;
+    EXPECT_EQ(t.shown.find("u[m/s]=? "), std::string::npos) << "no prompt without its answer";
+    t.hangUp();
+}
+
 TEST(DumbTerminal, TheEndOfTheTerminalsInputEndsTheDialogue) {
     PtyProgram t;
     t.start(program, "dumb");
