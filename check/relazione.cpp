@@ -75,8 +75,10 @@ std::string written(const std::string& ascii) {
     for (size_t i = 0; i < ascii.size(); ++i) {
         bool replaced = false;
         for (const auto& s : kSpellings) {
+            if (i + 1 >= ascii.size() || ascii.compare(i, 2, s.from) != 0) continue;
+            // An apostrophe stands for an accent only at a word's end.
             const bool atWordEnd = s.from[1] != '\'' || i + 2 == ascii.size() || ascii[i + 2] == ' ' || ascii[i + 2] == ',';
-            if (ascii.compare(i, 2, s.from) == 0 && atWordEnd) {
+            if (atWordEnd) {
                 shown += s.to;
                 ++i;
                 replaced = true;
