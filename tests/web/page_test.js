@@ -655,6 +655,19 @@ async function touchRow(browser) {
     userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36',
   }));
   if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  // A phone's details: a keyboard for numbers with an Enter key, targets a
+  // finger can take, and the on-screen keyboard making room for the page.
+  const phone = await page.evaluate(() => ({
+    inputmode: document.querySelector('.xterm-helper-textarea').getAttribute('inputmode'),
+    enterkeyhint: document.querySelector('.xterm-helper-textarea').getAttribute('enterkeyhint'),
+    viewport: document.querySelector('meta[name=viewport]').content,
+    small: [...document.querySelectorAll('#bar button, #about a')]
+        .filter((target) => target.getBoundingClientRect().width > 0 && target.getBoundingClientRect().height < 44)
+        .map((target) => `${target.textContent.trim()} (${target.getBoundingClientRect().height} px)`),
+  }));
+  if (phone.inputmode !== 'decimal' || !phone.enterkeyhint) return fail(name, `the text field: ${JSON.stringify(phone)}`);
+  if (!phone.viewport.includes('interactive-widget=resizes-content')) return fail(name, `the viewport: ${phone.viewport}`);
+  if (phone.small.length > 0) return fail(name, `targets under 44 px: ${phone.small.join(', ')}`);
   const labels = await page.$$eval('#touch button', (buttons) => buttons
       .filter((button) => button.getBoundingClientRect().width > 0).map((button) => button.textContent));
   if (labels.join(' ') !== 'Esc ← → Inizio Fine Canc Invio') return fail(name, `the touch row: '${labels.join(' ')}'`);

@@ -36,6 +36,10 @@
   const fit = new FitAddon.FitAddon();
   term.loadAddon(fit);
   term.open(document.getElementById('terminal'));
+  // Every answer is a number: a phone's keyboard with digits and the point,
+  // and an Enter key that says it sends the line.
+  term.textarea.setAttribute('inputmode', 'decimal');
+  term.textarea.setAttribute('enterkeyhint', 'enter');
   const element = (id) => document.getElementById(id);
   const note = element('note');
 
