@@ -489,6 +489,8 @@ async function printed(browser) {
   fs.unlinkSync(pdf);
   for (const control of ['Ricomincia', 'Scarica', 'Apri un file', 'stato 0]'])
     if (text.includes(control)) return fail(name, `the printed pages show '${control}'`);
+  const leading = await page.$eval('#printed', (pre) => pre.textContent.split('\n').findIndex((l) => l.trim() !== ''));
+  if (leading !== 0) return fail(name, `the printed dialogue begins with ${leading} blank lines`);
   const printedLines = text.split('\n').map((line) => line.trim()).filter((line) => line !== '');
   let at = 0;
   const report = fs.readFileSync(path.join(golden, 'worked_example.report'), 'latin1').split('\n');

@@ -223,6 +223,9 @@
       if (line.isWrapped && lines.length > 0) lines[lines.length - 1] += text;
       else lines.push(text);
     }
+    // The program's clearing (line feeds down the screen) leaves blank rows
+    // before the dialogue: no page begins with them.
+    while (lines.length > 0 && lines[0].trim() === '') lines.shift();
     while (lines.length > 0 && lines[lines.length - 1].trim() === '') lines.pop();
     if (!state.running && /^\[stato [0-9]+\]$/.test(lines[lines.length - 1])) lines.pop();  // the page's own
     element('printed').textContent = lines.join('\n') + '\n';
