@@ -149,13 +149,6 @@ std::string svgLine(double x1, double y1, double x2, double y2, const char* kind
            kind + "\"/>\n";
 }
 
-// The answer u as it was read.
-Printed reduction(const RunRecord& record) {
-    for (const Answer& a : record.answers)
-        if (a.prompt == &kReductionPrompt) return a.value;
-    return Printed{};
-}
-
 std::string dataSection(const RunRecord& record) {
     std::string html =
         "<h2>1. Dati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Unit\xC3\xA0</th>"
@@ -172,7 +165,7 @@ std::string dataSection(const RunRecord& record) {
                 used(a) + "</td></tr>\n";
         for (const SectionCheck& check : record.sections) {
             if (check.depth != i) continue;
-            const Printed u = reduction(record);
+            const Printed& u = record.answered(kReductionPrompt);
             html += std::string("<tr class=\"") + (check.accepted ? "accettata" : "rifiutata") +
                     "\"><td colspan=\"5\">" + (check.accepted ? "Sezione accettata" : "Sezione rifiutata") +
                     ": Q/A = " + italian(check.velocity) + " m/s " + relation(check.velocity, u) +
@@ -262,7 +255,7 @@ std::string dimension(double x1, double y1, double x2, double y2, const std::str
 // particle's path from the surface at the inlet to the floor at L, and the
 // plan.
 std::string drawings(const RunRecord& record, const std::string& width, const std::string& depth) {
-    const double B = record.last(kWidthPrompt), H = record.last(kDepthPrompt), L = record.L.value,
+    const double B = record.answered(kWidthPrompt).value, H = record.answered(kDepthPrompt).value, L = record.L.value,
                  Ltot = record.Ltot.value;
     const std::string length = italian(record.L), total = italian(record.Ltot);
     for (double v : {B, H, L, Ltot})
@@ -392,11 +385,8 @@ std::string runDate(std::time_t when) {
 
 std::string relazione(const std::string& report, const RunRecord& record, const char* program,
                       const std::string& date) {
-    std::string width, depth;  // the accepted section's, as the check used them
-    for (const Answer& a : record.answers) {
-        if (a.prompt == &kWidthPrompt) width = italian(a.value);
-        if (a.prompt == &kDepthPrompt) depth = italian(a.value);
-    }
+    // The accepted section's, as the check used them.
+    const std::string width = italian(record.answered(kWidthPrompt)), depth = italian(record.answered(kDepthPrompt));
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"it\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"

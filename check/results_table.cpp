@@ -32,14 +32,6 @@ std::string line(const std::vector<std::string>& fields) {
     return text;
 }
 
-// The digits of the last answer to `prompt` (the accepted section's B and
-// H), or "" where it was never given.
-std::string answered(const RunRecord& record, const Prompt& prompt) {
-    for (size_t i = record.answers.size(); i-- > 0;)
-        if (record.answers[i].prompt == &prompt) return record.answers[i].value.text;
-    return "";
-}
-
 }  // namespace
 
 std::string resultsHeader() {
@@ -52,8 +44,8 @@ std::string resultsRow(const RunRecord& r) {
     const bool dragDone = !r.drag.empty();
     const bool results = r.resultsReached && r.meaningless.empty();
     std::vector<std::string> row = {
-        answered(r, kInflowPrompt),   answered(r, kReductionPrompt), answered(r, kWidthPrompt),
-        answered(r, kDepthPrompt),    answered(r, kDiameterPrompt),  answered(r, kWeightPrompt),
+        r.answered(kInflowPrompt).text, r.answered(kReductionPrompt).text, r.answered(kWidthPrompt).text,
+        r.answered(kDepthPrompt).text,  r.answered(kDiameterPrompt).text,  r.answered(kWeightPrompt).text,
         dragDone ? r.drag.back().CD.text : "",
         results ? r.W.text : "",      results ? r.V.text : "",       results ? r.L.text : "",
         results ? r.T.text : "",      results ? r.travelTime.text : "", results ? r.Ltot.text : "",

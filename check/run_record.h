@@ -69,12 +69,13 @@ struct RunRecord {
     Span firstApproximation;      // its lines of the first L and its T'
     Span shortened;               // the line of the L found
 
-    // The value of the last answer to `prompt` (the accepted section's B
-    // and H), or 0.
-    float last(const Prompt& prompt) const {
+    // The last answer to `prompt` as read (the accepted section's B and H);
+    // 0 with no digits where it was never given.
+    const Printed& answered(const Prompt& prompt) const {
+        static const Printed never;
         for (size_t i = answers.size(); i-- > 0;)
-            if (answers[i].prompt == &prompt) return answers[i].value.value;
-        return 0;
+            if (answers[i].prompt == &prompt) return answers[i].value;
+        return never;
     }
 };
 
