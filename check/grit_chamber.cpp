@@ -184,7 +184,7 @@ void showResults(const Quantities& q, RunRecord& record) {
     say(" s", kLine);
     record.firstApproximation.to = here();
     say(" ", kLine);
-    record.W = printed(q.W), record.U = printed(q.u), record.V = printed(q.V), record.T = printed(q.T);
+    record.W = printed(q.W), record.V = printed(q.V), record.T = printed(q.T);
     record.A = printed(q.A), record.firstLength = printed(q.L), record.firstTravelTime = printed(q.Tp);
 }
 

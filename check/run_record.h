@@ -62,7 +62,7 @@ struct RunRecord {
     bool answersMissing = false;  // an answer was never given (a stream ran out)
     std::string meaningless;      // the line that says a result means nothing, or ""
     std::string ending;           // the line the run ended with on standard error, or ""
-    Printed W, U, V, T, A;        // the results screen
+    Printed W, V, T, A;           // the results screen (its U is the answer u)
     Printed firstLength, firstTravelTime;
     Printed L, travelTime, Ltot;  // after the length is shortened
     Span velocities;              // the results screen's lines of W, U, V, T and A
