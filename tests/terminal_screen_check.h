@@ -108,8 +108,23 @@ inline std::string run(const uint8_t* data, size_t size) {
             history.push_back(row);
         }
     };
+    // Held for a resize: the rows that left the top since, as the program
+    // wrote them, and their marks; the resize sends them first.
+    bool held = false;
+    std::vector<std::vector<uint16_t>> departed;
+    std::vector<char> departedMarks;
+    auto wantedRow = [&screen](int y) {
+        std::vector<uint16_t> row;
+        for (int x = 0; x < screen.columns(); ++x) row.push_back(screen.wanted(x, y));
+        return row;
+    };
+    auto shown = [utf8](const std::vector<uint16_t>& row) {
+        std::vector<uint32_t> out;
+        for (uint16_t c : row) out.push_back(c == platform::terminal::TerminalScreen::kUnknown ? kAny : shownAs(c, utf8));
+        return out;
+    };
     while (!op.done()) {
-        switch (op.next(8)) {
+        switch (op.next(9)) {
         case 0:
         case 1: {
             int y = op.next(rows + 2) - 1, x = op.next(columns + 4) - 2, count = op.next(2 * columns + 1);
@@ -128,8 +143,15 @@ inline std::string run(const uint8_t* data, size_t size) {
             int top = op.next(rows), bottom = top + op.next(rows - top), shift = 1 + op.next(bottom - top + 2);
             // Rows from the top with only blank rows below go as the whole screen.
             if (top == 0 && (bottom == rows - 1 || screen.blankBelow(bottom))) {
-                screenToHistory();
-                for (int y = 0; y < std::min(shift, bottom + 1); ++y) history.push_back(rowAsShown(screen, y, utf8));
+                if (!held) screenToHistory();
+                for (int y = 0; y < std::min(shift, bottom + 1); ++y) {
+                    if (!held) {
+                        history.push_back(rowAsShown(screen, y, utf8));
+                        continue;
+                    }
+                    departed.push_back(wantedRow(y));
+                    departedMarks.push_back(screen.marks().continues(y) ? 1 : 0);
+                }
             }
             screen.scroll(top, bottom, shift);
             break;
@@ -142,11 +164,55 @@ inline std::string run(const uint8_t* data, size_t size) {
             screen.sendScrolls(bytes);
             model.feed(bytes);
             sentRows = history.size();
+            // The text wrapped at the new width; the rows above the cursor's
+            // screen follow the terminal's own screen into the history.
+            std::vector<std::vector<uint16_t>> before = std::move(departed);
+            std::vector<char> marks = std::move(departedMarks);
+            const int above = int(before.size());
+            if (above > 0) marks.back() = 0;
+            for (int y = 0; y < screen.rows(); ++y) {
+                before.push_back(wantedRow(y));
+                marks.push_back(screen.marks().continues(y) ? 1 : 0);
+            }
+            platform::WrapMarks wrapMarks;
+            wrapMarks.assign(marks);
+            auto laid = platform::reflow(before, wrapMarks, screen.cursor().x, screen.cursor().y + above, columns,
+                                         uint16_t(' '), [](uint16_t c) {
+                                             return c == ' ' || c == platform::terminal::TerminalScreen::kUnknown;
+                                         });
+            const int cursorBefore = screen.cursor().y;
+            held = false;
+            departed.clear();
+            departedMarks.clear();
             screen.resize(columns, rows);
             model.resize(columns, rows);
             redrawPending = true;
+            const int dropped = laid.firstShown(cursorBefore, rows);
+            // The screen holds the lines wrapped again, from the first row shown.
+            auto same = [](uint16_t a, uint16_t b) {
+                const uint16_t unknown = platform::terminal::TerminalScreen::kUnknown;
+                return a == b || ((a == ' ' || a == unknown) && (b == ' ' || b == unknown));
+            };
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < columns; ++x) {
+                    const size_t from = size_t(dropped + y);
+                    const uint16_t expected = from < laid.rows.size() ? laid.rows[from][size_t(x)] : uint16_t(' ');
+                    if (!same(screen.wanted(x, y), expected))
+                        return "after a resize, cell " + std::to_string(x) + "," + std::to_string(y) + " holds " +
+                               std::to_string(screen.wanted(x, y)) + " for " + std::to_string(expected);
+                }
+            if (screen.cursor().x != laid.cursorX || screen.cursor().y != laid.cursorY - dropped)
+                return "after a resize, the cursor is at " + std::to_string(screen.cursor().x) + "," +
+                       std::to_string(screen.cursor().y);
+            if (dropped == 0) break;
+            screenToHistory();
+            for (int y = 0; y < dropped; ++y) history.push_back(shown(laid.rows[size_t(y)]));
             break;
         }
+        case 8:
+            held = true;
+            screen.holdForResize();
+            break;
         case 6: {
             // The shell has the terminal: rows not yet sent are gone, and
             // what the shell scrolls away is in the history too.
@@ -160,6 +226,7 @@ inline std::string run(const uint8_t* data, size_t size) {
             break;
         }
         case 7: {
+            if (held) break;  // nothing is sent until the resize
             screenToHistory();
             std::string bytes;
             screen.render(bytes);

@@ -45,7 +45,7 @@ public:
 
 private:
     void waitForKey();
-    void followResize(int oldWidth);
+    void followResize();
     void writeBlanks(int64_t count);
     void paint(const LineChange& change);
     void paintInsert(size_t at, size_t count);
@@ -73,10 +73,9 @@ void LineEditor::waitForKey() {
         readView();
         ViewExtent size = viewSize();
         if (size.columns != model.width || size.rows != height) {
-            int oldWidth = model.width;
             model.width = size.columns;
             height = size.rows;
-            followResize(oldWidth);
+            followResize();
             keepCursor(1);
         }
         if (available) return;
@@ -84,36 +83,17 @@ void LineEditor::waitForKey() {
     }
 }
 
-// The view has a new size: the console kept the cells from the top-left
-// corner (less any top rows it gave up to keep the cursor's row on the
-// screen), so the line shows cut or laid out for the old width. It is
-// written again from where it began, wrapping at the new width, over what
-// is left of its old layout; a line that began beyond the new right edge
-// begins on the next row.
-void LineEditor::followResize(int oldWidth) {
-    const int64_t len = int64_t(model.text.size()), at = int64_t(model.index);
-    CellPosition start = offsetPosition(row, column, -at, oldWidth);
-    CellPosition end = offsetPosition(row, column, len - at, oldWidth);
-    const int rowBefore = row;
+// The view has a new size: the console wrapped its text again at the new
+// width, as consoles do, so the line stands around the cursor in row order.
+// Only a line that began above the view (the console gave up top rows to
+// keep the cursor's row) is written again, whole, from the top-left cell.
+void LineEditor::followResize() {
     readCursor();
-    const int moved = row - rowBefore;  // rows the console gave up
+    const int64_t len = int64_t(model.text.size()), at = int64_t(model.index);
+    if (offsetPosition(row, column, -at, model.width).row >= 1) return;
     keepCursor(0);
-    row = start.row + moved;
-    column = start.column;
-    int lastRow = std::min(end.row + moved, height);
-    if (row < 1) {  // the line began above the view: it begins at its top now
-        row = 1;
-        column = 1;
-    }
-    if (column > model.width) {  // the next row, scrolling at the bottom
-        column = model.width;
-        moveCursorBy(1);
-        int rowsScrolled = row - std::min(row, height);
-        readCursor();
-        lastRow -= rowsScrolled;
-    }
-    moveCursorTo(row, column, -1);
-    writeBlanks(int64_t(lastRow - row) * model.width + (model.width - column + 1));
+    row = 1;
+    column = 1;
     moveCursorTo(row, column, -1);
     writeConsole(model.text.data(), model.text.size(), 0);
     if (len > 0) {

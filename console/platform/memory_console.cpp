@@ -1,6 +1,7 @@
 #include "console/platform/memory_console.h"
 
 #include "console/platform/us_keyboard.h"
+#include "console/platform/reflow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,30 +21,41 @@ MemoryConsole::MemoryConsole(int width, int bufferHeight, int windowHeight) {
 }
 
 void MemoryConsole::resize(int width, int bufferHeight, int windowHeight) {
-    std::vector<CharCell> cells(size_t(width) * size_t(bufferHeight), CharCell{' ', currentAttribute});
-    for (int y = 0; y < std::min(bufferHeight, height_); ++y)
-        for (int x = 0; x < std::min(width, width_); ++x) cells[size_t(y) * width + x] = at(x, y);
-    cells_ = std::move(cells);
-    width_ = width;
-    height_ = bufferHeight;
+    relayout(width, bufferHeight, false);
     window_ = Rect{0, 0, int16_t(width - 1), int16_t(windowHeight - 1)};
-    cursor_.x = int16_t(std::min<int>(cursor_.x, width - 1));
-    cursor_.y = int16_t(std::min<int>(cursor_.y, bufferHeight - 1));
 }
 
 void MemoryConsole::resizeAsATerminal(int width, int height) {
-    const int dropped = std::max(0, cursor_.y - (height - 1));
-    if (keepHistory)
-        for (int y = 0; y < dropped; ++y) history.push_back(rowText(y));
-    std::vector<CharCell> cells(size_t(width) * size_t(height), CharCell{' ', currentAttribute});
-    for (int y = 0; y < std::min(height, height_ - dropped); ++y)
-        for (int x = 0; x < std::min(width, width_); ++x) cells[size_t(y) * width + x] = at(x, y + dropped);
-    cells_ = std::move(cells);
+    relayout(width, height, keepHistory);
+    window_ = Rect{0, 0, int16_t(width - 1), int16_t(height - 1)};
+}
+
+// The text wrapped again at the new width (reflow.h), from the top row,
+// less as many top rows as keep the cursor's row in the buffer.
+void MemoryConsole::relayout(int width, int height, bool rowsLeavingToHistory) {
+    std::vector<std::vector<CharCell>> rows;
+    for (int y = 0; y < height_; ++y)
+        rows.emplace_back(cells_.begin() + ptrdiff_t(y) * width_, cells_.begin() + ptrdiff_t(y + 1) * width_);
+    const CharCell blank{' ', currentAttribute};
+    Reflowed<CharCell> laid = rows.empty() ? Reflowed<CharCell>{}
+                                           : reflow(rows, marks_, cursor_.x, cursor_.y, width, blank,
+                                                    [](const CharCell& c) { return c.character == ' '; });
+    const int dropped = laid.firstShown(cursor_.y, height);
+    cells_.assign(size_t(width) * size_t(height), blank);
     width_ = width;
     height_ = height;
-    window_ = Rect{0, 0, int16_t(width - 1), int16_t(height - 1)};
-    cursor_.x = int16_t(std::min<int>(cursor_.x, width - 1));
-    cursor_.y = int16_t(cursor_.y - dropped);
+    std::vector<char> continues(size_t(height), 0);
+    for (int y = 0; y < int(laid.rows.size()) && y < dropped + height; ++y) {
+        if (y < dropped) {
+            if (rowsLeavingToHistory) history.push_back(textOf(laid.rows[size_t(y)]));
+            continue;
+        }
+        std::copy(laid.rows[size_t(y)].begin(), laid.rows[size_t(y)].end(), cells_.begin() + ptrdiff_t(y - dropped) * width);
+        continues[size_t(y - dropped)] = laid.continues[size_t(y)];
+    }
+    marks_.assign(std::move(continues));
+    cursor_.x = int16_t(laid.cursorX);
+    cursor_.y = int16_t(laid.cursorY - dropped);
 }
 
 void MemoryConsole::setWindowTop(int top) {
@@ -83,11 +95,16 @@ const CharCell& MemoryConsole::cell(int x, int y) const {
     return inside(x, y) ? cells_[size_t(y) * size_t(width_) + size_t(x)] : outside;
 }
 
-std::string MemoryConsole::rowText(int y) const {
+std::string MemoryConsole::textOf(const std::vector<CharCell>& row) {
     std::string text;
-    for (int x = 0; x < width_; ++x) text += char(cell(x, y).character);
+    for (const CharCell& c : row) text += char(c.character);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
+}
+
+std::string MemoryConsole::rowText(int y) const {
+    if (y < 0 || y >= height_) return "";
+    return textOf(std::vector<CharCell>(cells_.begin() + ptrdiff_t(y) * width_, cells_.begin() + ptrdiff_t(y + 1) * width_));
 }
 
 std::vector<std::string> MemoryConsole::windowRows() const {
@@ -134,6 +151,7 @@ bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
     if (at_.y < 0 || at_.y >= height_) return true;  // clipped away entirely
     for (int i = 0; i < count; ++i)
         if (inside(at_.x + i, at_.y)) at(at_.x + i, at_.y) = cells[i];
+    marks_.wrote(at_.x, count, at_.y, width_);
     return true;
 }
 
@@ -173,6 +191,10 @@ bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) 
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (inside(dx + x, dy + y)) at(dx + x, dy + y) = copy[size_t(y) * w + x];
+    if (src.left == 0 && src.right == width_ - 1 && dx == 0 && dy < src.top)
+        marks_.scrolled(std::max(dy, 0), src.bottom, src.top - dy);
+    else
+        marks_.rowsChanged(std::min<int>(src.top, dy), std::max<int>(src.bottom, dy + h - 1));
     return true;
 }
 
@@ -189,6 +211,7 @@ bool MemoryConsole::fillAttribute(uint16_t attribute, int count, Coord start) {
 }
 
 bool MemoryConsole::fillCharacter(uint8_t character, int count, Coord start) {
+    marks_.filled(start.x, count, start.y, width_);
     return fillCells(count, start, [=](CharCell& c) { c.character = character; });
 }
 

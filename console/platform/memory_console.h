@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/platform/platform.h"
+#include "console/platform/reflow.h"
 
 namespace platform {
 
@@ -35,10 +36,12 @@ public:
     // to feed the next keys. Without one, a wait on empty input aborts after
     // a long run of idle waits, so that a test never hangs.
     std::function<void(MemoryConsole&)> onIdle;
+    // A new size of the buffer and its window: the text is wrapped again at
+    // the new width, as a console does, less as many top rows as keep the
+    // cursor's row in the buffer.
     void resize(int width, int bufferHeight, int windowHeight);
-    // A terminal's new size (the buffer is the window): the cells are kept
-    // from the top-left corner, less as many top rows as keep the cursor's
-    // row on the screen (they go to the history when it is kept).
+    // A terminal's new size (the buffer is the window), the same way; the
+    // top rows that go leave into the history, when it is kept.
     void resizeAsATerminal(int width, int height);
     void setWindowTop(int top);
     void putText(int x, int y, const std::string& text, uint16_t attribute = 7);
@@ -100,6 +103,8 @@ public:
 
 private:
     bool inside(int x, int y) const;
+    void relayout(int width, int height, bool rowsLeavingToHistory);
+    static std::string textOf(const std::vector<CharCell>& row);
     void keepRowsLeaving(Rect source, Coord destination);
     // FillConsoleOutput*: `count` cells from `start` in row order, to the end of the buffer.
     bool fillCells(int count, Coord start, const std::function<void(CharCell&)>& set);
@@ -109,6 +114,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::vector<CharCell> cells_;
+    WrapMarks marks_;
     Rect window_;
     Coord cursor_;
     CursorInfo cursorInfo_;

@@ -287,9 +287,12 @@ private:
         Press p{Key::Resize};
         p.columns = con.width();
         p.rows = con.bufferHeight();
-        int which = pick(3);
-        if (which != 1) p.columns = kColumns[pick(6)];
-        if (which != 0) p.rows = kRows[pick(5)];
+        // A size of its own: a terminal gives no notice of the same one.
+        while (p.columns == con.width() && p.rows == con.bufferHeight()) {
+            int which = pick(3);
+            if (which != 1) p.columns = kColumns[pick(6)];
+            if (which != 0) p.rows = kRows[pick(5)];
+        }
         return p;
     }
 
@@ -505,6 +508,7 @@ public:
                 flushText();
                 tmux({"resize-window", "-t", "t:", "-x", std::to_string(p.columns), "-y", std::to_string(p.rows)});
                 waitForSize(p.columns, p.rows);
+                waitForRedraw(p.rows);
                 continue;
             }
             if (p.key == Key::Character) {
@@ -521,6 +525,21 @@ public:
     }
 
 private:
+    // The program follows a new size once it has held a moment, pushing the
+    // terminal's screen into the history (a line feed for each row) before
+    // it draws its own: keys sent before that would be laid out at the old
+    // size, which the in-memory console, resized at once, never was.
+    void waitForRedraw(int rows) const {
+        const long before = historySize();
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && historySize() < before + rows)
+            usleep(5000);
+    }
+    long historySize() const {
+        std::string text;
+        if (!tmux({"display-message", "-p", "-t", "t", "#{history_size}"}, &text)) return 0;
+        return std::atol(text.c_str());
+    }
     // tmux passes a new size on to the terminal when it sees fit (a second
     // one within a quarter of a second waits): polls the terminal's own
     // size until it is the one asked for (up to 20 s).
@@ -599,6 +618,9 @@ std::string firstDifference(const Rows& wanted, const Rows& held) {
 
 // Empty when the terminal held what the in-memory console did.
 std::string runAtTheTerminal(const Case& c, const std::string& program, const std::string& server) {
+    if (c.before.size() != c.batches.size() + 1)
+        return "on the in-memory console the dialogue ended after " + std::to_string(c.before.size()) + " of " +
+               std::to_string(c.batches.size() + 1) + " pauses";
     Tmux tmux(server);
     std::string command = "exec env -i PATH='" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "") +
                           "' LANG=C.UTF-8 TERM=screen '" + program + "'";

@@ -322,9 +322,8 @@ resize_follows_() {
     answer 150
     expect_text resize "u[m/s]=?" || return
     resize_to 40 10 || return
-    # Drawn again from the program's own cells: the terminal's rewrapped
-    # prompt goes away before any key is typed.
-    wait_gone "0-0.50 m/s), u[m/s]=?" || { fail "resize: the screen was not drawn again"; return; }
+    # The prompt wraps at the new width, whole.
+    expect_row resize "0-0.50 m/s), u[m/s]=?" || return
     answer 0.3
     answer 0.5
     answer 0.5
@@ -339,10 +338,10 @@ resize_follows_() {
 
 expect_row() { wait_row "$2" || { fail "$1: no row '$2' on the screen"; return 1; }; }
 
-# Answers typed across resizes: after a narrowing the answer shows whole on
-# the row after the cut prompt and the keys typed next land after it; after
-# a widening an answer that wrapped shows on one row again, and the dialogue
-# goes on with the values typed.
+# Answers typed across resizes: after a narrowing the prompt and its answer
+# wrap at the new width, whole, and the keys typed next land after it; after
+# a widening they join again as they were typed, and the dialogue goes on
+# with the values typed.
 resize_typing_() {
     local zeros=000000000000000000000000000000000000000000
     start_shell 80 25
@@ -352,21 +351,23 @@ resize_typing_() {
     expect_text resize-typing "u[m/s]=?" || return
     resize_to 40 10 || return
     tm send-keys -t t -l 0.3
-    expect_row resize-typing "0.3" || return
+    expect_row resize-typing "0-0.50 m/s), u[m/s]=? 0.3" || return
     resize_to 80 25 || return
-    expect_row resize-typing "0.3" || return
+    expect_row resize-typing "Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=? 0.3" || return
     tm send-keys -t t -l 5
-    expect_row resize-typing "0.35" || return
+    expect_row resize-typing "Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=? 0.35" || return
     tm send-keys -t t Enter
     expect_text resize-typing "B[m]=?" || return
     resize_to 40 10 || return
     tm send-keys -t t -l "0.5$zeros"
-    expect_row resize-typing "0.5${zeros:0:37}" || return
+    expect_row resize-typing "Larghezza utile del dissabbiatore B[m]=?" || return
+    expect_row resize-typing " 0.5${zeros:0:36}" || return
     resize_to 80 25 || return
-    expect_row resize-typing "0.5$zeros" || return
+    expect_row resize-typing "Larghezza utile del dissabbiatore B[m]=? 0.5${zeros:0:36}" || return
+    expect_row resize-typing "${zeros:0:6}" || return
     tm send-keys -t t Home
     tm send-keys -t t -l 1
-    expect_row resize-typing "10.5$zeros" || return
+    expect_row resize-typing "Larghezza utile del dissabbiatore B[m]=? 10.5${zeros:0:35}" || return
     tm send-keys -t t Enter
     answer 0.5
     expect_text resize-typing "Q/A= 0.02857143 m/s < u= 0.35 m/s" || return

@@ -184,13 +184,16 @@ TEST_F(EditorTest, ATargetAboveTheViewIsRefused) {
     }
 }
 
-// The view changes its size while a line is being typed: the line shows
-// whole again at once, where it began, and the keys that follow act on it
-// where it now stands.
+// The view changes its size while a line is being typed: the console wraps
+// its text again (the cursor's row never moves down: what the rows above it
+// gain leaves by the top), the line shows whole, with its prompt, and the
+// keys that follow act on it where it now stands.
 TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
     const struct {
         const char* name;
-        int widthBefore, widthAfter;
+        int widthBefore;
+        std::vector<int> widthsAfter;  // one resize at each wait
+        int promptRow;                 // the rows above it hold "r0", "r1", ...
         std::string prompt;
         std::string typedBefore;
         Keys keysAfter;
@@ -199,26 +202,34 @@ TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
         Rows rows;           // after Enter
     } cases[] = {
         // clang-format off
-        {"widening", 10, 20, "P>", "abcdefghijk", text("X"), "abcdefghijkX",
-         {"P>abcdefghijk", "", "", ""}, {"P>abcdefghijkX", "", "", ""}},
-        {"narrowing", 20, 10, "P>", "abcdefghijklmn", keys({kHome}) + text("Y"), "Yabcdefghijklmn",
-         {"P>abcdefgh", "ijklmn", "", ""}, {"P>Yabcdefg", "hijklmn", "", ""}},
-        {"a prompt cut by the new width", 20, 10, "PROMPT>>>>>>", "ab", keys({kLeft, kBackspace}) + text("c"), "cb",
-         {"PROMPT>>>>", "ab", "", ""}, {"PROMPT>>>>", "cb", "", ""}},
+        {"widening", 10, {20}, 2, "P>", "abcdefghijk", text("X"), "abcdefghijkX",
+         {"r0", "r1", "P>abcdefghijk", ""}, {"r0", "r1", "P>abcdefghijkX", ""}},
+        {"narrowing", 20, {10}, 3, "P>", "abcdefghijklmn", keys({kHome}) + text("Y"), "Yabcdefghijklmn",
+         {"r1", "r2", "P>abcdefgh", "ijklmn"}, {"r1", "r2", "P>Yabcdefg", "hijklmn"}},
+        {"a prompt wider than the new width wraps with its answer", 20, {10}, 3, "PROMPT>>>>>>", "ab",
+         keys({kLeft, kBackspace}) + text("c"), "cb",
+         {"r1", "r2", "PROMPT>>>>", ">>ab"}, {"r1", "r2", "PROMPT>>>>", ">>cb"}},
+        {"narrowed below the prompt and widened again: one row", 20, {8, 20}, 3, "PROMPT>>>>>>", "ab", text("c"),
+         "abc", {"r1", "r2", "PROMPT>>>>>>ab", ""}, {"r1", "r2", "PROMPT>>>>>>abc", ""}},
+        {"typed while narrow, then widened", 20, {6, 14}, 3, "B[m]=? ", "1.", text("3"), "1.3",
+         {"r1", "r2", "B[m]=? 1.", ""}, {"r1", "r2", "B[m]=? 1.3", ""}},
+        {"a line that began above the top shows whole from it", 20, {5}, 0, "P>", "abcdefghijklmnopq",
+         text("X"), "abcdefghijklmnopqX", {"abcde", "fghij", "klmno", "pq"}, {"abcde", "fghij", "klmno", "pqX"}},
         // clang-format on
     };
     for (const auto& c : cases) {
         fresh();
         con.resize(c.widthBefore, 4, 4);
         for (int y = 0; y < 4; ++y) con.putText(0, y, std::string(size_t(c.widthBefore), ' '));
-        con.putText(0, 0, c.prompt);
-        con.setCursorPosition({int16_t(c.prompt.size()), 0});
+        for (int y = 0; y < c.promptRow; ++y) con.putText(0, y, "r" + std::to_string(y));
+        con.putText(0, c.promptRow, c.prompt);
+        con.setCursorPosition({int16_t(c.prompt.size()), int16_t(c.promptRow)});
         type(c.typedBefore);
         int idle = 0;
         Rows shown;
         con.onIdle = [&](platform::MemoryConsole& m) {
-            if (idle++ == 0) {
-                m.resize(c.widthAfter, 4, 4);
+            if (idle < int(c.widthsAfter.size())) {
+                m.resize(c.widthsAfter[size_t(idle++)], 4, 4);
                 return;
             }
             shown = m.windowRows();

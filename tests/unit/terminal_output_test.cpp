@@ -78,6 +78,21 @@ protected:
         terminal->writeOutput(cells.data(), int(cells.size()), Coord{int16_t(x), int16_t(y)});
     }
     void cursorTo(int x, int y) { terminal->setCursorPosition(Coord{int16_t(x), int16_t(y)}); }
+    void resizeTo(int columns, int rows) {
+        struct winsize size = {uint16_t(rows), uint16_t(columns), 0, 0};
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    }
+    // What the terminal is sent while the program waits, until `redrawn`
+    // (the erase of a redraw) is among it, or for at most two seconds.
+    std::string sentUntilRedrawn(const std::string& redrawn = "\x1b[4H") {
+        std::string bytes;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (bytes.find(redrawn) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            terminal->waitForInput(50);
+            bytes += sent(0);
+        }
+        return bytes + sent();
+    }
     void visible(bool on) { terminal->setCursorInfo(platform::CursorInfo{25, on}); }
 
     int master = -1, slave = -1;
@@ -147,13 +162,67 @@ TEST_F(TerminalOutputTest, ScrollsPendingAtAResizeAreSentFirst) {
     terminal->flush();
     sent();
     terminal->scrollBuffer(platform::Rect{0, 1, 19, 4}, Coord{0, 0}, CharCell{' ', 7});  // "a" leaves the top
-    struct winsize smaller = {4, 20, 0, 0};
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &smaller), 0);
-    terminal->waitForInput(0);
-    const std::string bytes = sent();
+    resizeTo(20, 4);
+    const std::string bytes = sentUntilRedrawn();
     const size_t redraw = bytes.find("\x1b[4H");
     ASSERT_NE(redraw, std::string::npos) << bytes;
     EXPECT_NE(bytes.substr(0, redraw).find('\n'), std::string::npos) << "the scroll before the redraw: " << bytes;
+}
+
+// A window dragged by its edge: many sizes in a row, each held a moment.
+// Keys typed meanwhile are read; the screen follows once, at the last size,
+// and the terminal's screen goes to the history once.
+TEST_F(TerminalOutputTest, ABurstOfResizesIsDrawnOnce) {
+    put("Larghezza utile B[m]=?", 0, 0);
+    cursorTo(22, 0);
+    terminal->flush();
+    sent();
+    // A loaded machine may pause longer than the size must hold: then a
+    // resize may rightly be drawn on its own, and only the end is checked.
+    bool quick = true;
+    auto last = std::chrono::steady_clock::now();
+    std::string early;
+    for (int rows = 6; rows <= 12; ++rows) {
+        resizeTo(20, rows);
+        terminal->waitForInput(0);  // the size is read at every wait
+        ASSERT_EQ(write(master, "1", 1), 1);
+        platform::InputRecord record;
+        for (int i = 0; i < 100 && terminal->peekInput(record) != 1; ++i) terminal->waitForInput(5);
+        ASSERT_EQ(terminal->readInput(record), 1) << "a key typed while the window is dragged";
+        EXPECT_EQ(record.key.character, '1');
+        early += sent(0);
+        const auto now = std::chrono::steady_clock::now();
+        quick = quick && now - last < std::chrono::milliseconds(60);
+        last = now;
+    }
+    const std::string bytes = early + sentUntilRedrawn("\x1b[12H");
+    size_t pushes = 0;  // line feeds from the bottom row, one for each row
+    for (size_t at = bytes.find("H\r\n\r\n\r\n"); at != std::string::npos; at = bytes.find("H\r\n\r\n\r\n", at + 1))
+        ++pushes;
+    if (quick) {
+        EXPECT_EQ(early, "") << "nothing is drawn before the size holds";
+        EXPECT_EQ(pushes, 1u) << bytes;
+    }
+    platform::ScreenBufferInfo info;
+    ASSERT_TRUE(terminal->getScreenBufferInfo(info));
+    EXPECT_EQ(info.size.y, 12);
+    EXPECT_EQ(info.size.x, 20);
+    EXPECT_NE(bytes.find("Larghezza utile B[m]"), std::string::npos) << bytes;
+}
+
+// A program that ends before a new size has held still leaves its last
+// screen drawn, at the size the terminal has.
+TEST_F(TerminalOutputTest, TheEndDrawsAScreenHeldForAResize) {
+    terminal->flush();
+    sent();
+    resizeTo(10, 4);
+    terminal->waitForInput(0);
+    put("PREMI INVIO PER USCIRE", 0, 0);
+    cursorTo(0, 1);
+    terminal->flush();
+    terminal->shutdown();
+    const std::string bytes = sent();
+    EXPECT_NE(bytes.find("PREMI INVI"), std::string::npos) << bytes;
 }
 
 // A cursor that a flush hid is shown again at the end, before the keypad

@@ -13,6 +13,9 @@ namespace {
 TerminalConsole* theTerminal = nullptr;
 
 constexpr int kCursorReplyTimeoutMs = 500;
+// A new size is followed once it has held this long: the resizes of a
+// window dragged by its edge are one, drawn once.
+constexpr int64_t kResizeSettleMs = 100;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -89,6 +92,7 @@ TerminalConsole::TerminalConsole(TerminalLink& link, const LinkStreams& streams)
       utf8_(streams.utf8),
       lineFeedReturns_(streams.lineFeedReturns),
       screen_(link.size(), utf8_, lineFeedReturns_),
+      sizeSeen_(link.size()),
       decoder_(utf8_) {
     theTerminal = this;
     // Also for plain streams: the notifications then let the program write
@@ -120,13 +124,21 @@ void TerminalConsole::noteResize() {
 }
 
 // The terminal's size, read after a resize note and at every wait (a
-// terminal that is not the controlling one sends no SIGWINCH); when it
-// changed, the screen is drawn again.
+// terminal that is not the controlling one sends no SIGWINCH). A change
+// holds the screen, which follows once the size has held for a while
+// (`settleSize`), or at once after a stop.
 void TerminalConsole::readSize() {
-    Coord size = link_.size();
-    if (size.x == screen_.columns() && size.y == screen_.rows()) return;
-    screen_.sendScrolls(out_);  // rows that left the top still go to the history
-    screen_.resize(size.x, size.y);
+    const Coord size = link_.size();
+    if (size.x == sizeSeen_.x && size.y == sizeSeen_.y) return;
+    sizeSeen_ = size;
+    sizeChangedAt_ = nowMs();
+    screen_.holdForResize();
+}
+
+void TerminalConsole::settleSize(bool now) {
+    if (!screen_.held() || (!now && nowMs() - sizeChangedAt_ < kResizeSettleMs)) return;
+    screen_.sendScrolls(out_);  // rows that left the top before still go to the history
+    screen_.resize(sizeSeen_.x, sizeSeen_.y);
 }
 
 void TerminalConsole::askCursorPosition() {
@@ -176,7 +188,7 @@ void TerminalConsole::sendChanges() {
 }
 
 void TerminalConsole::flush() {
-    if (!outputIsTerminal_) return;
+    if (!outputIsTerminal_ || screen_.held()) return;
     screen_.render(out_);
     screen_.placeCursor(out_);
     if (out_.empty() && visible_ == terminalVisible_) return;
@@ -192,6 +204,7 @@ void TerminalConsole::flush() {
 }
 
 void TerminalConsole::shutdown() {
+    settleSize(true);  // the last screen is drawn at the size the terminal has
     flush();
     link_.restoreForEnd();
 }
@@ -205,9 +218,11 @@ void TerminalConsole::followTerminal() {
         terminalVisible_ = true;
         screen_.redraw();  // the shell had the screen: what was not yet sent there is gone
         readSize();
+        settleSize(true);
     } else if (resizeNoted_.exchange(false)) {
         readSize();
     }
+    settleSize(false);
 }
 
 Handle TerminalConsole::getStdHandle(StdHandle which) {
@@ -347,8 +362,8 @@ int TerminalConsole::readInput(InputRecord& record) {
 }
 
 void TerminalConsole::waitForInput(int milliseconds) {
-    followTerminal();
     if (outputIsTerminal_) readSize();
+    followTerminal();
     flush();
     if (!events_.empty() || !typeahead_.empty()) return;
     if (!inputIsTerminal_) {  // no console input will come
@@ -359,6 +374,10 @@ void TerminalConsole::waitForInput(int milliseconds) {
     // timeout (a lone ESC, a held Alt), whichever comes first.
     int64_t wait = milliseconds;
     int64_t expiry = decoder_.msUntilExpiry(nowMs());
+    if (screen_.held()) {
+        const int64_t settled = std::max<int64_t>(0, sizeChangedAt_ + kResizeSettleMs - nowMs());
+        expiry = expiry < 0 ? settled : std::min(expiry, settled);
+    }
     if (expiry >= 0) wait = wait < 0 ? expiry : std::min(wait, expiry);
     link_.wait(int(wait));
 }

@@ -69,6 +69,7 @@ public:
 private:
     TerminalConsole(TerminalLink& link, const LinkStreams& streams);
     void readSize();
+    void settleSize(bool now);
     void askCursorPosition();
     void sendChanges();
     void followTerminal();
@@ -89,6 +90,8 @@ private:
     bool lineFeedReturns_;  // the driver turns LF into CR LF (the mode is never changed here)
 
     TerminalScreen screen_;
+    Coord sizeSeen_;             // the terminal's size when last read
+    int64_t sizeChangedAt_ = 0;  // when it changed (ms, steady clock)
     bool cursorAsked_ = false;
     bool visible_ = true;          // the console cursor's visibility
     bool terminalVisible_ = true;  // what the terminal shows

@@ -25,6 +25,7 @@ TerminalScreen::TerminalScreen(Coord size, bool utf8, bool lineFeedReturns)
     : columns_(size.x),
       rows_(size_t(size.y),
             Row{std::vector<uint16_t>(size_t(size.x), kUnknown), std::vector<uint16_t>(size_t(size.x), kUnknown)}),
+      marks_(size.y),
       utf8_(utf8),
       lineFeedReturns_(lineFeedReturns) {}
 
@@ -36,17 +37,47 @@ void TerminalScreen::cursorReported(Coord at) {
 }
 
 void TerminalScreen::resize(int columns, int rows) {
-    const int dropped = std::max(0, cursor_.y - (rows - 1));
-    std::vector<Row> resized(
-        size_t(rows), Row{std::vector<uint16_t>(size_t(columns), ' '), std::vector<uint16_t>(size_t(columns), ' ')});
-    for (int y = 0; y < std::min(rows, this->rows() - dropped); ++y)
-        std::copy_n(rows_[size_t(y + dropped)].wanted.begin(), std::min(columns, columns_),
-                    resized[size_t(y)].wanted.begin());
-    rows_ = std::move(resized);
+    std::vector<std::vector<uint16_t>> cells = std::move(departed_);
+    std::vector<char> continues = std::move(departedMarks_);
+    const int above = int(cells.size());
+    // The screen's top row begins a line, as it does where the rows above
+    // have already gone, so that the screen is laid out alike either way.
+    if (above > 0) continues.back() = 0;
+    for (int y = 0; y < this->rows(); ++y) {
+        cells.push_back(rows_[size_t(y)].wanted);
+        continues.push_back(marks_.continues(y) ? 1 : 0);
+    }
+    WrapMarks marks;
+    marks.assign(std::move(continues));
+    auto blank = [](uint16_t c) { return c == ' ' || c == kUnknown; };
+    Reflowed<uint16_t> laid = reflow(cells, marks, cursor_.x, cursor_.y + above, columns, uint16_t(' '), blank);
+    departed_.clear();
+    departedMarks_.clear();
+    held_ = false;
+
+    const int dropped = laid.firstShown(cursor_.y, rows);
+    const int total = int(laid.rows.size());
     columns_ = columns;
-    cursor_.x = int16_t(std::min<int>(cursor_.x, columns - 1));
-    cursor_.y = int16_t(cursor_.y - dropped);
+    rows_.assign(size_t(rows), Row{std::vector<uint16_t>(size_t(columns), ' '), std::vector<uint16_t>(size_t(columns), ' ')});
+    std::vector<char> kept(size_t(rows), 0);
+    for (int y = 0; y < std::min(rows, total); ++y) {
+        rows_[size_t(y)].wanted = laid.rows[size_t(y)];
+        kept[size_t(y)] = laid.continues[size_t(y)];
+    }
+    marks_.assign(std::move(kept));
     redraw();
+    // The rows above the cursor's screen leave by its top, into the history
+    // (after the erase, which makes every cell known).
+    for (int y = rows; y < dropped + rows; ++y) {
+        scroll(0, rows - 1, 1);
+        if (y >= total) continue;
+        rows_[size_t(rows - 1)].wanted = laid.rows[size_t(y)];
+        std::replace(rows_[size_t(rows - 1)].wanted.begin(), rows_[size_t(rows - 1)].wanted.end(), kUnknown,
+                     uint16_t(' '));
+        marks_.set(rows - 1, laid.continues[size_t(y)] != 0);
+    }
+    cursor_.x = int16_t(laid.cursorX);
+    cursor_.y = int16_t(laid.cursorY - dropped);
 }
 
 // What was not yet sent was for the screen the terminal no longer shows.
@@ -61,9 +92,11 @@ void TerminalScreen::write(const CharCell* cells, int count, int x, int y) {
     if (y < 0 || y >= rows()) return;
     std::vector<uint16_t>& row = rows_[size_t(y)].wanted;
     for (int i = std::max(0, -x); i < count && x + i < columns_; ++i) row[size_t(x + i)] = cells[i].character;
+    marks_.wrote(x, count, y, columns_);
 }
 
 void TerminalScreen::fill(uint8_t byte, int count, int x, int y) {
+    marks_.filled(x, count, y, columns_);
     for (; count > 0 && y < rows(); ++y, x = 0) {
         const int end = int(std::min<int64_t>(columns_, int64_t(x) + count));
         std::fill(rows_[size_t(y)].wanted.begin() + x, rows_[size_t(y)].wanted.begin() + end, byte);
@@ -91,24 +124,44 @@ void TerminalScreen::scroll(int top, int bottom, int shift) {
         fill(' ', height * columns_, 0, top);
         return;
     }
-    if (wholeScreen && historyCells_ >= historyBudget_) {
+    if (wholeScreen && held_) {
+        keepDeparting(shift);
+    } else if (wholeScreen && historyCells_ >= historyBudget_) {
         scrollInPlace(shift);
         return;
     }
-    if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_)) sendScroll(pendingBytes_);
-    scrollTop_ = top;
-    scrollBottom_ = bottom;
-    scrollCount_ = std::min(scrollCount_ + shift, height);
-    if (wholeScreen) {
+    if (!(wholeScreen && held_)) {
+        if (scrollCount_ > 0 && (top != scrollTop_ || bottom != scrollBottom_)) sendScroll(pendingBytes_);
+        scrollTop_ = top;
+        scrollBottom_ = bottom;
+        scrollCount_ = std::min(scrollCount_ + shift, height);
+    }
+    if (wholeScreen && !held_) {
         eraseIfAsked(pendingBytes_);
         for (int y = 0; y < shift; ++y) renderRow(pendingBytes_, y);
         sendScroll(pendingBytes_);
         historyCells_ += int64_t(shift) * columns_;
     }
+    marks_.scrolled(top, bottom, shift);
     std::rotate(rows_.begin() + top, rows_.begin() + top + shift, rows_.begin() + bottom + 1);
     for (int y = bottom - shift + 1; y <= bottom; ++y) {
         std::fill(rows_[size_t(y)].wanted.begin(), rows_[size_t(y)].wanted.end(), ' ');
         std::fill(rows_[size_t(y)].shown.begin(), rows_[size_t(y)].shown.end(), ' ');
+    }
+}
+
+// Held for a resize, the rows that leave are kept as they are; past the
+// history's limit the oldest of them go.
+void TerminalScreen::keepDeparting(int shift) {
+    for (int y = 0; y < shift; ++y) {
+        departed_.push_back(rows_[size_t(y)].wanted);
+        departedMarks_.push_back(marks_.continues(y) ? 1 : 0);
+    }
+    const size_t most = size_t(kHistoryCells / std::max(columns_, 1));
+    if (departed_.size() > most) {
+        const auto cut = ptrdiff_t(departed_.size() - most);
+        departed_.erase(departed_.begin(), departed_.begin() + cut);
+        departedMarks_.erase(departedMarks_.begin(), departedMarks_.begin() + cut);
     }
 }
 
@@ -125,6 +178,7 @@ bool TerminalScreen::blankBelow(int bottom) const {
 // rows that leave are not sent, and no row goes to the history in their
 // place. A cell that nobody wrote is a blank from then on, since it moves.
 void TerminalScreen::scrollInPlace(int shift) {
+    marks_.scrolled(0, rows() - 1, shift);
     for (int y = 0; y + shift < rows(); ++y) std::swap(rows_[size_t(y)].wanted, rows_[size_t(y + shift)].wanted);
     for (int y = 0; y < rows(); ++y) {
         std::vector<uint16_t>& wanted = rows_[size_t(y)].wanted;
@@ -181,6 +235,7 @@ void TerminalScreen::eraseIfAsked(std::string& out) {
 }
 
 void TerminalScreen::render(std::string& out) {
+    if (held_) return;  // the resize draws it all
     historyBudget_ = historyCells_ < historyBudget_ ? kHistoryCells : int64_t(columns_) * rows();
     historyCells_ = 0;
     eraseIfAsked(out);

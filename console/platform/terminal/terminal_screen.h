@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/platform/platform.h"
+#include "console/platform/reflow.h"
 
 namespace platform::terminal {
 
@@ -42,13 +43,20 @@ public:
     int rows() const { return int(rows_.size()); }
     Coord cursor() const { return cursor_; }
     uint16_t wanted(int x, int y) const { return rows_[size_t(y)].wanted[size_t(x)]; }
+    const WrapMarks& marks() const { return marks_; }
 
     // The terminal told where its cursor is (at start-up).
     void cursorReported(Coord at);
-    // A new size: the cells are kept from the top-left corner, less as many
-    // top rows as keep the cursor's row on the screen, and the whole screen
-    // is sent again from them (as by `redraw`).
+    // A new size: the text is wrapped again at the new width (see
+    // reflow.h), from the top row on, less as many top rows as keep the
+    // cursor's row on the screen; those go to the terminal's history, and
+    // the whole screen is sent again (as by `redraw`).
     void resize(int columns, int rows);
+    // The terminal has changed size and the screen will follow once the size
+    // holds: until then the rows that leave the top are kept for that
+    // resize, which sends them to the history at the new width.
+    void holdForResize() { held_ = true; }
+    bool held() const { return held_; }
     // The terminal's screen is no longer known (after Ctrl+Z and fg the
     // shell had it): the next render moves its rows into the history and
     // draws every cell again.
@@ -65,8 +73,8 @@ public:
     bool blankBelow(int bottom) const;
 
     // Appends to `out` what brings the terminal's screen to the wanted
-    // cells; `placeCursor` then also moves the terminal's cursor to the
-    // console cursor.
+    // cells (nothing while held for a resize); `placeCursor` then also moves
+    // the terminal's cursor to the console cursor.
     void render(std::string& out);
     void placeCursor(std::string& out);
     // Appends to `out` only what scrolls have left to send (the rows that
@@ -80,6 +88,7 @@ private:
     };
 
     void eraseIfAsked(std::string& out);
+    void keepDeparting(int shift);
     void scrollInPlace(int shift);
     void sendScroll(std::string& out);
     void renderRow(std::string& out, int y);
@@ -88,6 +97,11 @@ private:
 
     int columns_;
     std::vector<Row> rows_;
+    WrapMarks marks_;  // which rows go on in the next one
+    // While held for a resize: the rows that left the top since, and their marks.
+    bool held_ = false;
+    std::vector<std::vector<uint16_t>> departed_;
+    std::vector<char> departedMarks_;
     bool utf8_;
     bool lineFeedReturns_;  // the terminal's driver turns LF into CR LF
     Coord cursor_;          // the console cursor
