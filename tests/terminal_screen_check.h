@@ -111,8 +111,11 @@ inline std::string run(const uint8_t* data, size_t size) {
     // Held for a resize: the rows that left the top since, as the program
     // wrote them, and their marks; the resize sends them first.
     bool held = false;
+    platform::OpenLine<uint16_t> open;  // the line that has begun to leave the top
     std::vector<std::vector<uint16_t>> departed;
     std::vector<char> departedMarks;
+    std::vector<std::vector<uint16_t>> unsent;  // rows that left since the last render
+    std::vector<char> unsentMarks;
     auto wantedRow = [&screen](int y) {
         std::vector<uint16_t> row;
         for (int x = 0; x < screen.columns(); ++x) row.push_back(screen.wanted(x, y));
@@ -147,6 +150,9 @@ inline std::string run(const uint8_t* data, size_t size) {
                 for (int y = 0; y < std::min(shift, bottom + 1); ++y) {
                     if (!held) {
                         history.push_back(rowAsShown(screen, y, utf8));
+                        open.left(wantedRow(y), screen.marks().continues(y));
+                        unsent.push_back(wantedRow(y));
+                        unsentMarks.push_back(screen.marks().continues(y) ? 1 : 0);
                         continue;
                     }
                     departed.push_back(wantedRow(y));
@@ -164,22 +170,22 @@ inline std::string run(const uint8_t* data, size_t size) {
             screen.sendScrolls(bytes);
             model.feed(bytes);
             sentRows = history.size();
+            unsent.clear();
+            unsentMarks.clear();
             // The text wrapped at the new width; the rows above the cursor's
             // screen follow the terminal's own screen into the history.
-            std::vector<std::vector<uint16_t>> before = std::move(departed);
-            std::vector<char> marks = std::move(departedMarks);
-            const int above = int(before.size());
-            if (above > 0) marks.back() = 0;
-            for (int y = 0; y < screen.rows(); ++y) {
-                before.push_back(wantedRow(y));
-                marks.push_back(screen.marks().continues(y) ? 1 : 0);
+            // The line that began above the screen is wrapped whole with it.
+            if (!held) {
+                departed = std::move(open.rows);
+                departedMarks.assign(departed.size(), 1);
             }
-            platform::WrapMarks wrapMarks;
-            wrapMarks.assign(marks);
-            auto laid = platform::reflow(before, wrapMarks, screen.cursor().x, screen.cursor().y + above, columns,
-                                         uint16_t(' '), [](uint16_t c) {
-                                             return c == ' ' || c == platform::terminal::TerminalScreen::kUnknown;
-                                         });
+            open.rows.clear();
+            std::vector<std::vector<uint16_t>> cells;
+            for (int y = 0; y < screen.rows(); ++y) cells.push_back(wantedRow(y));
+            auto laid = platform::reflowWithRowsAbove(
+                std::move(departed), std::move(departedMarks), cells, screen.marks(), screen.cursor().x,
+                screen.cursor().y, columns, uint16_t(' '),
+                [](uint16_t c) { return c == ' ' || c == platform::terminal::TerminalScreen::kUnknown; });
             const int cursorBefore = screen.cursor().y;
             held = false;
             departed.clear();
@@ -206,10 +212,32 @@ inline std::string run(const uint8_t* data, size_t size) {
                        std::to_string(screen.cursor().y);
             if (dropped == 0) break;
             screenToHistory();
-            for (int y = 0; y < dropped; ++y) history.push_back(shown(laid.rows[size_t(y)]));
+            for (int y = 0; y < dropped; ++y) {
+                history.push_back(shown(laid.rows[size_t(y)]));
+                std::vector<uint16_t> row = laid.rows[size_t(y)];
+                std::replace(row.begin(), row.end(), platform::terminal::TerminalScreen::kUnknown, uint16_t(' '));
+                open.left(row, laid.continues[size_t(y)] != 0);
+                unsent.push_back(row);  // they leave as a scroll's rows do, at the next render
+                unsentMarks.push_back(laid.continues[size_t(y)]);
+            }
             break;
         }
         case 8:
+            if (!held) {
+                // What was not sent goes with the resize, and so does the
+                // line that began above, whichever reaches further back.
+                history.resize(sentRows);
+                if (open.rows.size() > unsent.size()) {
+                    departed = std::move(open.rows);
+                    departedMarks.assign(departed.size(), 1);
+                } else {
+                    departed = std::move(unsent);
+                    departedMarks = std::move(unsentMarks);
+                }
+                open.rows.clear();
+                unsent.clear();
+                unsentMarks.clear();
+            }
             held = true;
             screen.holdForResize();
             break;
@@ -217,6 +245,8 @@ inline std::string run(const uint8_t* data, size_t size) {
             // The shell has the terminal: rows not yet sent are gone, and
             // what the shell scrolls away is in the history too.
             history.resize(sentRows);
+            unsent.clear();
+            unsentMarks.clear();
             screen.redraw();
             model.feed("~shell~");
             for (size_t y = history.size(); y < model.scrollback().size(); ++y)
@@ -227,6 +257,8 @@ inline std::string run(const uint8_t* data, size_t size) {
         }
         case 7: {
             if (held) break;  // nothing is sent until the resize
+            unsent.clear();
+            unsentMarks.clear();
             screenToHistory();
             std::string bytes;
             screen.render(bytes);

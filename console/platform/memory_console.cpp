@@ -37,9 +37,12 @@ void MemoryConsole::relayout(int width, int height, bool rowsLeavingToHistory) {
     for (int y = 0; y < height_; ++y)
         rows.emplace_back(cells_.begin() + ptrdiff_t(y) * width_, cells_.begin() + ptrdiff_t(y + 1) * width_);
     const CharCell blank{' ', currentAttribute};
-    Reflowed<CharCell> laid = rows.empty() ? Reflowed<CharCell>{}
-                                           : reflow(rows, marks_, cursor_.x, cursor_.y, width, blank,
-                                                    [](const CharCell& c) { return c.character == ' '; });
+    std::vector<char> aboveMarks(open_.rows.size(), 1);
+    Reflowed<CharCell> laid =
+        rows.empty() ? Reflowed<CharCell>{}
+                     : reflowWithRowsAbove(std::move(open_.rows), std::move(aboveMarks), rows, marks_, cursor_.x,
+                                           cursor_.y, width, blank, [](const CharCell& c) { return c.character == ' '; });
+    open_.rows.clear();
     const int dropped = laid.firstShown(cursor_.y, height);
     cells_.assign(size_t(width) * size_t(height), blank);
     width_ = width;
@@ -48,6 +51,7 @@ void MemoryConsole::relayout(int width, int height, bool rowsLeavingToHistory) {
     for (int y = 0; y < int(laid.rows.size()) && y < dropped + height; ++y) {
         if (y < dropped) {
             if (rowsLeavingToHistory) history.push_back(textOf(laid.rows[size_t(y)]));
+            open_.left(laid.rows[size_t(y)], laid.continues[size_t(y)] != 0);
             continue;
         }
         std::copy(laid.rows[size_t(y)].begin(), laid.rows[size_t(y)].end(), cells_.begin() + ptrdiff_t(y - dropped) * width);
@@ -160,14 +164,22 @@ bool MemoryConsole::writeOutput(const CharCell* cells, int count, Coord at_) {
 void MemoryConsole::keepRowsLeaving(Rect source, Coord destination) {
     const bool wholeWidth = source.left <= 0 && source.right >= width_ - 1 && destination.x == source.left;
     const bool outOfTheTop = (destination.y == 0 && source.top > 0) || (destination.y < 0 && source.top == 0);
-    if (!wholeWidth || !outOfTheTop || source.bottom < height_ - 1) return;
+    // Rows from the top with only blank rows below them move as the whole
+    // screen does on a terminal (a print region that the window outgrew).
+    bool blankBelow = true;
+    for (int y = std::max<int>(source.bottom + 1, 0); y < height_ && blankBelow; ++y) blankBelow = rowText(y).empty();
+    if (!wholeWidth || !outOfTheTop || !blankBelow) return;
     const int leaving = std::min(height_, source.top - destination.y);
-    for (int y = 0; y < leaving; ++y) history.push_back(rowText(y));
+    for (int y = 0; y < leaving; ++y) {
+        if (keepHistory) history.push_back(rowText(y));
+        open_.left(std::vector<CharCell>(cells_.begin() + ptrdiff_t(y) * width_, cells_.begin() + ptrdiff_t(y + 1) * width_),
+                   marks_.continues(y));
+    }
 }
 
 bool MemoryConsole::scrollBuffer(Rect source, Coord destination, CharCell fill) {
     if (!outputIsConsole) return false;
-    if (keepHistory) keepRowsLeaving(source, destination);
+    keepRowsLeaving(source, destination);
     if (source.left < 0 || source.top < 0 || source.right >= width_ || source.bottom >= height_) ++outsideRequests;
     // Clip the source to the buffer.
     Rect src = source;

@@ -105,6 +105,8 @@ private:
     bool inside(int x, int y) const;
     void relayout(int width, int height, bool rowsLeavingToHistory);
     static std::string textOf(const std::vector<CharCell>& row);
+    // Rows of the whole width that leave the top: to the history, when it is
+    // kept, and to the line that has begun to leave.
     void keepRowsLeaving(Rect source, Coord destination);
     // FillConsoleOutput*: `count` cells from `start` in row order, to the end of the buffer.
     bool fillCells(int count, Coord start, const std::function<void(CharCell&)>& set);
@@ -115,6 +117,7 @@ private:
     int height_ = 0;
     std::vector<CharCell> cells_;
     WrapMarks marks_;
+    OpenLine<CharCell> open_;  // the line that has begun to leave the top
     Rect window_;
     Coord cursor_;
     CursorInfo cursorInfo_;

@@ -101,4 +101,38 @@ Reflowed<Cell> reflow(const std::vector<std::vector<Cell>>& rows, const WrapMark
     return out;
 }
 
+// The rows of a line that has begun to leave the top of the screen while
+// its end is still on it: a resize wraps the line again whole, from them.
+template <class Cell>
+struct OpenLine {
+    static constexpr size_t kMostRows = 400;
+    std::vector<std::vector<Cell>> rows;
+
+    // A row left the top; `continues`: its line goes on in the next row.
+    void left(const std::vector<Cell>& row, bool continues) {
+        if (!continues) {
+            rows.clear();
+            return;
+        }
+        rows.push_back(row);
+        if (rows.size() > kMostRows) rows.erase(rows.begin());
+    }
+};
+
+// `above` (rows that have left the top, with their marks) and the screen's
+// rows, wrapped again at `width`; the cursor stands among the screen's.
+template <class Cell, class IsBlank>
+Reflowed<Cell> reflowWithRowsAbove(std::vector<std::vector<Cell>> above, std::vector<char> aboveMarks,
+                                   const std::vector<std::vector<Cell>>& rows, const WrapMarks& marks, int cursorX,
+                                   int cursorY, int width, Cell blank, IsBlank isBlank) {
+    const int count = int(above.size());
+    for (int y = 0; y < int(rows.size()); ++y) {
+        above.push_back(rows[size_t(y)]);
+        aboveMarks.push_back(marks.continues(y) ? 1 : 0);
+    }
+    WrapMarks all;
+    all.assign(std::move(aboveMarks));
+    return reflow(above, all, cursorX, cursorY + count, width, blank, isBlank);
+}
+
 }  // namespace platform

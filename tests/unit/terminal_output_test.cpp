@@ -152,10 +152,10 @@ TEST_F(TerminalOutputTest, VisibilityIsSentOnlyWhereItShows) {
     EXPECT_EQ(sent(), "b\x1b[?25h");
 }
 
-// Rows that a scroll sent away before the terminal changed its size go
-// out first, to the terminal of the old size: then the screen of the new
-// size is drawn.
-TEST_F(TerminalOutputTest, ScrollsPendingAtAResizeAreSentFirst) {
+// A row that a scroll moved out of the top but that was not sent yet when
+// the terminal changed its size goes with the resize: after the terminal's
+// screen is pushed into the history, at the new size, never for the old one.
+TEST_F(TerminalOutputTest, RowsNotSentAtAResizeGoWithIt) {
     put("a", 0, 0);
     put("b", 0, 1);
     cursorTo(0, 4);
@@ -166,7 +166,8 @@ TEST_F(TerminalOutputTest, ScrollsPendingAtAResizeAreSentFirst) {
     const std::string bytes = sentUntilRedrawn();
     const size_t redraw = bytes.find("\x1b[4H");
     ASSERT_NE(redraw, std::string::npos) << bytes;
-    EXPECT_NE(bytes.substr(0, redraw).find('\n'), std::string::npos) << "the scroll before the redraw: " << bytes;
+    EXPECT_EQ(bytes.substr(0, redraw).find('\n'), std::string::npos) << "a line feed for the old size: " << bytes;
+    EXPECT_NE(bytes.find('a', redraw), std::string::npos) << "the row that left: " << bytes;
 }
 
 // A window dragged by its edge: many sizes in a row, each held a moment.

@@ -137,7 +137,6 @@ void TerminalConsole::readSize() {
 
 void TerminalConsole::settleSize(bool now) {
     if (!screen_.held() || (!now && nowMs() - sizeChangedAt_ < kResizeSettleMs)) return;
-    screen_.sendScrolls(out_);  // rows that left the top before still go to the history
     screen_.resize(sizeSeen_.x, sizeSeen_.y);
 }
 
@@ -182,13 +181,18 @@ void TerminalConsole::writeToTerminal(const std::string& bytes) { link_.write(by
 // What changed on the screen, with what was gathered before it, without
 // moving the cursor.
 void TerminalConsole::sendChanges() {
+    if (outputIsTerminal_) readSize();
     screen_.render(out_);
     writeToTerminal(out_);
     out_.clear();
 }
 
+// Nothing goes out for a size the terminal no longer has: its size is read
+// first.
 void TerminalConsole::flush() {
-    if (!outputIsTerminal_ || screen_.held()) return;
+    if (!outputIsTerminal_) return;
+    readSize();
+    if (screen_.held()) return;
     screen_.render(out_);
     screen_.placeCursor(out_);
     if (out_.empty() && visible_ == terminalVisible_) return;
@@ -204,6 +208,7 @@ void TerminalConsole::flush() {
 }
 
 void TerminalConsole::shutdown() {
+    if (outputIsTerminal_) readSize();
     settleSize(true);  // the last screen is drawn at the size the terminal has
     flush();
     link_.restoreForEnd();

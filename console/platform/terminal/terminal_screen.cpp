@@ -37,20 +37,16 @@ void TerminalScreen::cursorReported(Coord at) {
 }
 
 void TerminalScreen::resize(int columns, int rows) {
-    std::vector<std::vector<uint16_t>> cells = std::move(departed_);
-    std::vector<char> continues = std::move(departedMarks_);
-    const int above = int(cells.size());
-    // The screen's top row begins a line, as it does where the rows above
-    // have already gone, so that the screen is laid out alike either way.
-    if (above > 0) continues.back() = 0;
-    for (int y = 0; y < this->rows(); ++y) {
-        cells.push_back(rows_[size_t(y)].wanted);
-        continues.push_back(marks_.continues(y) ? 1 : 0);
+    std::vector<std::vector<uint16_t>> cells;
+    for (int y = 0; y < this->rows(); ++y) cells.push_back(rows_[size_t(y)].wanted);
+    if (!held_) {
+        departed_ = std::move(open_.rows);
+        departedMarks_.assign(departed_.size(), 1);
     }
-    WrapMarks marks;
-    marks.assign(std::move(continues));
+    open_.rows.clear();
     auto blank = [](uint16_t c) { return c == ' ' || c == kUnknown; };
-    Reflowed<uint16_t> laid = reflow(cells, marks, cursor_.x, cursor_.y + above, columns, uint16_t(' '), blank);
+    Reflowed<uint16_t> laid = reflowWithRowsAbove(std::move(departed_), std::move(departedMarks_), cells, marks_,
+                                                  cursor_.x, cursor_.y, columns, uint16_t(' '), blank);
     departed_.clear();
     departedMarks_.clear();
     held_ = false;
@@ -84,8 +80,7 @@ void TerminalScreen::resize(int columns, int rows) {
 void TerminalScreen::redraw() {
     clearFirst_ = true;
     physicalKnown_ = false;
-    pendingBytes_.clear();
-    scrollCount_ = 0;
+    forgetUnsent();
 }
 
 void TerminalScreen::write(const CharCell* cells, int count, int x, int y) {
@@ -138,7 +133,12 @@ void TerminalScreen::scroll(int top, int bottom, int shift) {
     }
     if (wholeScreen && !held_) {
         eraseIfAsked(pendingBytes_);
-        for (int y = 0; y < shift; ++y) renderRow(pendingBytes_, y);
+        for (int y = 0; y < shift; ++y) {
+            renderRow(pendingBytes_, y);
+            open_.left(rows_[size_t(y)].wanted, marks_.continues(y));
+            unsent_.push_back(rows_[size_t(y)].wanted);
+            unsentMarks_.push_back(marks_.continues(y) ? 1 : 0);
+        }
         sendScroll(pendingBytes_);
         historyCells_ += int64_t(shift) * columns_;
     }
@@ -152,6 +152,30 @@ void TerminalScreen::scroll(int top, int bottom, int shift) {
 
 // Held for a resize, the rows that leave are kept as they are; past the
 // history's limit the oldest of them go.
+// The rows that left the top but are not sent yet would reach a terminal of
+// another size: they go with the resize instead, and so does the line that
+// began above the screen, whole (both are the last rows that left).
+void TerminalScreen::holdForResize() {
+    if (held_) return;
+    held_ = true;
+    if (open_.rows.size() > unsent_.size()) {
+        departed_ = std::move(open_.rows);
+        departedMarks_.assign(departed_.size(), 1);
+    } else {
+        departed_ = std::move(unsent_);
+        departedMarks_ = std::move(unsentMarks_);
+    }
+    open_.rows.clear();
+    forgetUnsent();
+}
+
+void TerminalScreen::forgetUnsent() {
+    unsent_.clear();
+    unsentMarks_.clear();
+    pendingBytes_.clear();
+    scrollCount_ = 0;
+}
+
 void TerminalScreen::keepDeparting(int shift) {
     for (int y = 0; y < shift; ++y) {
         departed_.push_back(rows_[size_t(y)].wanted);
@@ -244,9 +268,11 @@ void TerminalScreen::render(std::string& out) {
 }
 
 void TerminalScreen::sendScrolls(std::string& out) {
-    if (clearFirst_) return;
+    if (clearFirst_ || held_) return;
     out += pendingBytes_;
     pendingBytes_.clear();
+    unsent_.clear();
+    unsentMarks_.clear();
     sendScroll(out);
 }
 

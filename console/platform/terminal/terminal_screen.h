@@ -53,9 +53,10 @@ public:
     // the whole screen is sent again (as by `redraw`).
     void resize(int columns, int rows);
     // The terminal has changed size and the screen will follow once the size
-    // holds: until then the rows that leave the top are kept for that
-    // resize, which sends them to the history at the new width.
-    void holdForResize() { held_ = true; }
+    // holds: until then nothing is sent, and the rows that leave the top
+    // (and those that left but were not sent) are kept for that resize,
+    // which sends them to the history at the new width.
+    void holdForResize();
     bool held() const { return held_; }
     // The terminal's screen is no longer known (after Ctrl+Z and fg the
     // shell had it): the next render moves its rows into the history and
@@ -89,6 +90,7 @@ private:
 
     void eraseIfAsked(std::string& out);
     void keepDeparting(int shift);
+    void forgetUnsent();
     void scrollInPlace(int shift);
     void sendScroll(std::string& out);
     void renderRow(std::string& out, int y);
@@ -98,10 +100,14 @@ private:
     int columns_;
     std::vector<Row> rows_;
     WrapMarks marks_;  // which rows go on in the next one
+    OpenLine<uint16_t> open_;
     // While held for a resize: the rows that left the top since, and their marks.
     bool held_ = false;
     std::vector<std::vector<uint16_t>> departed_;
     std::vector<char> departedMarks_;
+    // The rows that left the top since the last render (in `pendingBytes_`).
+    std::vector<std::vector<uint16_t>> unsent_;
+    std::vector<char> unsentMarks_;
     bool utf8_;
     bool lineFeedReturns_;  // the terminal's driver turns LF into CR LF
     Coord cursor_;          // the console cursor
