@@ -261,3 +261,27 @@ TEST(TerminalScreen, AScrollCountIsCappedAtTheScreen) {
     EXPECT_LE(std::count(bytes.begin(), bytes.end(), '\n'), 3) << "three rows in the part";
     EXPECT_EQ(screen_check::compare(screen, model, true), "");
 }
+
+// Rows of a region from the top scroll as the whole screen only where every
+// row below it is blank: one written row just below the region, or only
+// further down, keeps the scroll within the region (and out of the history).
+TEST(TerminalScreen, OnlyBlankRowsBelowARegionMakeItTheWholeScreen) {
+    const struct {
+        int writtenRow;  // -1: none
+        bool wholeScreen;
+    } cases[] = {{-1, true}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        TerminalScreen screen(Coord{10, 5}, true, true);
+        vt::Screen model(10, 5, true);
+        screen.cursorReported(Coord{0, 0});
+        screen.fill(' ', 50, 0, 0);
+        put(screen, "top", 0, 0);
+        if (c.writtenRow >= 0) put(screen, "below", 0, c.writtenRow);
+        render(screen, model);
+        EXPECT_EQ(screen.blankBelow(2), c.wholeScreen) << "written row " << c.writtenRow;
+        screen.scroll(0, 2, 1);
+        const std::string bytes = render(screen, model);
+        EXPECT_EQ(bytes.find("\x1b[1;3r") == std::string::npos, c.wholeScreen) << bytes;
+        EXPECT_EQ(model.scrollback().size(), c.wholeScreen ? 1u : 0u) << "written row " << c.writtenRow;
+    }
+}
