@@ -257,24 +257,46 @@ async function keys(browser) {
   return finish(page, 'keys');
 }
 
-// A resize while an answer is typed, as in tmux: after a narrowing the
-// answer shows whole on the row after the cut prompt, and the keys typed
-// next land after it.
+// Resizes while an answer is typed, as in tmux: after a narrowing the
+// prompt and its answer wrap at the new width, whole, and the keys typed
+// next land after it; after a widening they are one row again. At the B
+// prompt 80 columns, 60 and 80 again. What the program wrote is whole, in
+// order, in the terminal's history and screen.
 async function resize(browser) {
   const page = await open(browser, 80, 25);
   const row = (text) => waitScreen(page, (shown) => shown.split('\n').includes(text));
+  const size = (columns, rows) => page.evaluate((c, r) => window.dissabbiatore.term.resize(c, r), columns, rows);
   if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail('resize', 'no prompt');
   await answer(page, '150');
   if (!(await waitText(page, 'u[m/s]=?')).ok) return fail('resize', 'no second prompt');
-  await page.evaluate(() => window.dissabbiatore.term.resize(40, 10));
+  await size(40, 10);
   await page.keyboard.type('0.3');
-  const narrow = await row('0.3');
-  if (!narrow.ok) return fail('resize', `the answer is not on a row of its own:\n${narrow.shown}`);
+  const narrow = await row('0-0.50 m/s), u[m/s]=? 0.3');
+  if (!narrow.ok) return fail('resize', `the prompt and its answer do not wrap at 40:\n${narrow.shown}`);
+  if (!narrow.shown.split('\n').every((line) => line.length <= 40)) return fail('resize', `a row is wider than 40:\n${narrow.shown}`);
+  await size(80, 25);
+  const wide = await row("Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=? 0.3");
+  if (!wide.ok) return fail('resize', `the prompt and its answer are not one row again:\n${wide.shown}`);
   await page.keyboard.press('Enter');
+  if (!(await waitText(page, 'B[m]=?')).ok) return fail('resize', 'no B prompt');
+  await size(60, 25);
+  const sixty = await row('? 0.3');
+  if (!sixty.ok) return fail('resize', `the u prompt and its answer are not wrapped at 60:\n${sixty.shown}`);
+  await size(80, 25);
+  if (!(await row("Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=? 0.3")).ok)
+    return fail('resize', 'the u prompt and its answer are not one row again at 80');
   for (const text of ['0.5', '0.5']) await answer(page, text);
   if (!(await waitText(page, 'Q/A= 0.6 m/s > u= 0.3 m/s')).ok) return fail('resize', 'the answers are not 150 and 0.3');
-  const shown = await screen(page);
-  if (!shown.split('\n').every((line) => line.length <= 40)) return fail('resize', `a row is wider than 40:\n${shown}`);
+  const held = (await transcript(page)).replace(/\s/g, '');
+  let at = 0;
+  for (const line of ['Programma per la verifica di un dissabbiatore longitudinale ideale', 'Portata in ingresso Q[l/s]=? 150',
+                      "Velocita' di riduzione da garantire (0.30-0.50 m/s), u[m/s]=? 0.3",
+                      'Larghezza utile del dissabbiatore B[m]=? 0.5', 'Altezza utile del dissabbiatore H[m]=? 0.5',
+                      'Q/A= 0.6 m/s > u= 0.3 m/s, cambia le dimensioni']) {
+    const found = held.indexOf(line.replace(/\s/g, ''), at);
+    if (found < 0) return fail('resize', `"${line}" is not whole in history and screen after the lines before it`);
+    at = found + line.replace(/\s/g, '').length;
+  }
   return finish(page, 'resize');
 }
 
