@@ -221,7 +221,7 @@ TEST_F(EditorTest, AResizeLaysTheLineOutAgain) {
         fresh();
         con.resize(c.widthBefore, 4, 4);
         for (int y = 0; y < 4; ++y) con.putText(0, y, std::string(size_t(c.widthBefore), ' '));
-        for (int y = 0; y < c.promptRow; ++y) con.putText(0, y, "r" + std::to_string(y));
+        for (int y = 0; y < c.promptRow; ++y) con.putText(0, y, std::string(1, 'r').append(1, char('0' + y)));
         con.putText(0, c.promptRow, c.prompt);
         con.setCursorPosition({int16_t(c.prompt.size()), int16_t(c.promptRow)});
         type(c.typedBefore);
