@@ -439,3 +439,22 @@ TEST_F(TerminalOutputTest, ANoteFromTheSignalThreadEndsAWait) {
         waited.wait();
     }
 }
+
+// A terminal whose other side has gone reads 0 bytes: that is the end of
+// the input, whatever an earlier call left in errno (EAGAIN from a read
+// that found nothing yet, EINTR), never "nothing yet".
+TEST(PosixLinkTake, AReadOfNothingIsTheEndWhateverErrnoHeld) {
+    for (int stale : {0, EAGAIN, EINTR}) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        platform::terminal::PosixLink link(ends[0], ends[0]);
+        ASSERT_EQ(write(ends[1], "7", 1), 1);
+        char bytes[8];
+        EXPECT_EQ(link.take(bytes, sizeof bytes), 1);
+        EXPECT_EQ(link.take(bytes, sizeof bytes), 0) << "nothing yet, the writer is still there";
+        close(ends[1]);
+        errno = stale;
+        EXPECT_EQ(link.take(bytes, sizeof bytes), -1) << "errno " << stale;
+        close(ends[0]);
+    }
+}
