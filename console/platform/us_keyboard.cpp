@@ -64,4 +64,24 @@ uint32_t usUnshiftedCharacter(uint32_t virtualKey) {
     return 0;
 }
 
+KeyEvent usKeyPress(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers) {
+    KeyEvent e;
+    e.keyDown = true;
+    e.repeatCount = 1;
+    e.virtualKey = virtualKey;
+    e.scanCode = scanCode;
+    e.character = character;
+    e.modifiers = modifiers;
+    return e;
+}
+
+KeyEvent usGreyKeyPress(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers) {
+    return usKeyPress(virtualKey, scanCode, 0, modifiers | kEnhancedKey);
+}
+
+KeyEvent usCharacterPress(uint8_t character) {
+    const UsKey k = usKeyForCharacter(character);
+    return usKeyPress(k.virtualKey, k.scanCode, character, k.shifted ? kShift : 0u);
+}
+
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/platform/platform.h"
+
 namespace platform {
 
 // Virtual-key codes used here.
@@ -47,5 +49,13 @@ uint16_t usScanCodeOfLetter(char upperCaseLetter);
 
 // The unshifted character of a virtual key, 0 when it has none.
 uint32_t usUnshiftedCharacter(uint32_t virtualKey);
+
+// A key press as a console delivers it; a grey key (outside the numeric
+// keypad) carries the enhanced-key flag.
+KeyEvent usKeyPress(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0);
+KeyEvent usGreyKeyPress(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers = 0);
+// The press that types an ASCII character 32..126, with Shift where it
+// takes it.
+KeyEvent usCharacterPress(uint8_t character);
 
 }  // namespace platform

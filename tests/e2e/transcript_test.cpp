@@ -70,20 +70,10 @@ struct Case {
 
 platform::KeyEvent eventOf(const Press& p) {
     auto key = [](uint16_t vk, uint16_t scan, uint8_t character, bool enhanced = false) {
-        platform::KeyEvent e;
-        e.virtualKey = vk;
-        e.scanCode = scan;
-        e.character = character;
-        e.modifiers = enhanced ? platform::kEnhancedKey : 0;
-        return e;
+        return enhanced ? platform::usGreyKeyPress(vk, scan) : platform::usKeyPress(vk, scan, character);
     };
     switch (p.key) {
-    case Key::Character: {
-        platform::UsKey k = platform::usKeyForCharacter(uint8_t(p.character));
-        platform::KeyEvent e = key(k.virtualKey, k.scanCode, uint8_t(p.character));
-        if (k.shifted) e.modifiers = platform::kShift;
-        return e;
-    }
+    case Key::Character: return platform::usCharacterPress(uint8_t(p.character));
     case Key::Enter: return key(platform::kVkReturn, 28, 13);
     case Key::Home: return key(platform::kVkHome, 71, 0, true);
     case Key::End: return key(platform::kVkEnd, 79, 0, true);

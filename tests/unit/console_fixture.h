@@ -29,19 +29,11 @@ protected:
 
     // Key presses as the console delivers them.
     static platform::KeyEvent keyOf(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
-        platform::KeyEvent e;
-        e.virtualKey = virtualKey;
-        e.scanCode = scanCode;
-        e.character = character;
-        e.modifiers = modifiers;
-        return e;
+        return platform::usKeyPress(virtualKey, scanCode, character, modifiers);
     }
-    static platform::KeyEvent charKey(char c) {
-        platform::UsKey k = platform::usKeyForCharacter(uint8_t(c));
-        return keyOf(k.virtualKey, k.scanCode, uint8_t(c), k.shifted ? platform::kShift : 0u);
-    }
+    static platform::KeyEvent charKey(char c) { return platform::usCharacterPress(uint8_t(c)); }
     static platform::KeyEvent greyKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers = 0) {
-        return keyOf(virtualKey, scanCode, 0, modifiers | platform::kEnhancedKey);
+        return platform::usGreyKeyPress(virtualKey, scanCode, modifiers);
     }
     void type(const std::string& text) {
         for (char c : text) con.queueKey(charKey(c));

@@ -14,12 +14,7 @@ using Rows = std::vector<std::string>;
 namespace {
 
 KeyEvent key(uint16_t virtualKey, uint16_t scanCode, uint8_t character = 0, bool enhanced = false) {
-    KeyEvent e;
-    e.virtualKey = virtualKey;
-    e.scanCode = scanCode;
-    e.character = character;
-    e.modifiers = enhanced ? platform::kEnhancedKey : 0;
-    return e;
+    return platform::usKeyPress(virtualKey, scanCode, character, enhanced ? platform::kEnhancedKey : 0u);
 }
 
 const KeyEvent kBackspace = key(platform::kVkBack, 14, 8);

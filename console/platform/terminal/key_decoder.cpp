@@ -49,14 +49,7 @@ Parse dropped(size_t used) { return Parse{Parse::Done, used, false, {}}; }
 Parse key(size_t used, const KeyEvent& event) { return Parse{Parse::Done, used, true, event}; }
 
 KeyEvent press(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers = 0) {
-    KeyEvent e;
-    e.keyDown = true;
-    e.repeatCount = 1;
-    e.virtualKey = virtualKey;
-    e.scanCode = scanCode;
-    e.character = character;
-    e.modifiers = modifiers;
-    return e;
+    return usKeyPress(virtualKey, scanCode, character, modifiers);
 }
 
 // xterm's modifier parameter: m - 1 holds Shift 1, Alt 2, Ctrl 4.
@@ -80,7 +73,7 @@ KeyEvent withAlt(KeyEvent e) {
 
 // The grey keys, outside the numeric keypad.
 KeyEvent greyKey(uint16_t virtualKey, uint16_t scanCode, uint32_t modifiers) {
-    return press(virtualKey, scanCode, 0, modifiers | kEnhancedKey);
+    return usGreyKeyPress(virtualKey, scanCode, modifiers);
 }
 bool arrowOrHome(char final, uint32_t modifiers, KeyEvent& out) {
     switch (final) {
