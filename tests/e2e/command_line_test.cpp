@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "tests/e2e/program_runs.h"
 #include "tests/support/launch.h"
 #include "tests/support/program_main.h"
@@ -125,124 +126,78 @@ TEST(CommandLine, TheReport) {
     EXPECT_EQ(o.errors, "dissabbiatore: manca il file dopo -r (dissabbiatore --help per l'aiuto)\n");
 }
 
-// The report never takes the place of a file that the run reads or
-// writes, whatever the name it has there; an empty name is no name.
-TEST(CommandLine, TheReportIsNoFileTheRunReadsOrWrites) {
+// No output takes the place of a file that the run reads or writes, nor of
+// an earlier output's, whatever the name it has there; a folder, a missing
+// one, no name and an empty name are refused too. Each refusal is one line
+// and status 2, before anything runs. One table over the list of outputs.
+TEST(CommandLine, NoOutputIsAFileTheRunReadsOrWrites) {
     Folder folder;
-    const std::string answers = folder / "risposte.txt", alias = folder / "anche.txt", out = folder / "verifica.txt";
+    const std::string answers = folder / "risposte.txt", answersAlias = folder / "anche-risposte.txt",
+                      earlier = folder / "prima.txt", earlierAlias = folder / "anche-prima.txt",
+                      out = folder / "verifica.txt", fresh = folder / "nuova.txt";
     const std::string worked = fileText(golden + "/worked_example.in");
     writeFile(answers, worked);
-    ASSERT_EQ(link(answers.c_str(), alias.c_str()), 0);
+    ASSERT_EQ(link(answers.c_str(), answersAlias.c_str()), 0);
+    writeFile(earlier, "earlier\n");
+    ASSERT_EQ(link(earlier.c_str(), earlierAlias.c_str()), 0);
     writeFile(out, "");
-    const struct {
+    struct Case {
         std::vector<std::string> arguments;
         std::string input;
         std::string output;
         std::string errors;
-    } cases[] = {
-        {{"-r", answers, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + answers + ": il rapporto non puo' essere il file delle risposte\n"},
-        {{"-r", alias, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + alias + ": il rapporto non puo' essere il file delle risposte\n"},
-        {{"--rapporto=" + answers},
-         answers,
-         "",
-         "dissabbiatore: " + answers + ": il rapporto non puo' essere lo standard input\n"},
-        {{"-r", out, answers},
-         "/dev/null",
-         out,
-         "dissabbiatore: " + out + ": il rapporto non puo' essere lo standard output\n"},
-        {{"-r", ""}, answers, "", "dissabbiatore: nome di file vuoto dopo -r (dissabbiatore --help per l'aiuto)\n"},
-        {{"--rapporto="},
-         answers,
-         "",
-         "dissabbiatore: nome di file vuoto in --rapporto= (dissabbiatore --help per l'aiuto)\n"},
     };
-    for (const auto& c : cases) {
-        // Wine gives no identity of a standard stream that was a file.
-        if (wine && (c.input != "/dev/null" || !c.output.empty()) && c.errors.find("vuoto") == std::string::npos)
-            continue;
-        Outcome o = run(c.arguments, c.input, Setting{c.output});
-        EXPECT_EQ(o.status, 2) << c.arguments[0];
-        EXPECT_EQ(o.errors, c.errors);
-        EXPECT_EQ(fileText(answers), worked) << "the answers are kept";
-        EXPECT_EQ(fileText(out), "") << "nothing runs";
+    std::vector<Case> cases;
+    for (size_t which = 0; which < std::size(kOutputOptions); ++which) {
+        const OutputOption& o = kOutputOptions[which];
+        const std::string option = std::string("--") + o.name;
+        auto refused = [&](const std::string& path, const std::string& clash) {
+            return "dissabbiatore: " + path + ": " + o.subject + " essere " + clash + "\n";
+        };
+        auto usage = [](const std::string& what) {
+            return "dissabbiatore: " + what + " (dissabbiatore --help per l'aiuto)\n";
+        };
+        cases.push_back({{option, answers, answers}, "/dev/null", "", refused(answers, "il file delle risposte")});
+        cases.push_back(
+            {{option, answersAlias, answers}, "/dev/null", "", refused(answersAlias, "il file delle risposte")});
+        cases.push_back({{option + "=" + answers}, answers, "", refused(answers, "lo standard input")});
+        cases.push_back({{option, out, answers}, "/dev/null", out, refused(out, "lo standard output")});
+        cases.push_back({{option, folder.path, answers}, "/dev/null", "",
+                         "dissabbiatore: " + folder.path + ": " + reason("Is a directory", "Access denied.") + "\n"});
+        cases.push_back({{option, folder / "manca/nuova.txt", answers}, "/dev/null", "",
+                         "dissabbiatore: " + folder / "manca/nuova.txt" + ": " +
+                             reason("No such file or directory", "Directory name invalid.") + "\n"});
+        cases.push_back({{option}, answers, "", usage("manca il file dopo " + option)});
+        cases.push_back({{option, ""}, answers, "", usage("nome di file vuoto dopo " + option)});
+        cases.push_back({{option + "="}, answers, "", usage("nome di file vuoto in " + option + "=")});
+        if (o.letter != 0) {
+            const std::string letter = std::string("-") + o.letter;
+            cases.push_back({{letter, ""}, answers, "", usage("nome di file vuoto dopo " + letter)});
+        }
+        for (size_t before = 0; before < which; ++before) {
+            const std::string first = std::string("--") + kOutputOptions[before].name;
+            const std::string object = kOutputOptions[before].object;
+            cases.push_back({{first, earlier, option, earlier, answers}, "/dev/null", "", refused(earlier, object)});
+            cases.push_back(
+                {{first, earlier, option, earlierAlias, answers}, "/dev/null", "", refused(earlierAlias, object)});
+            // One new file under two spellings.
+            const std::string spelled = folder.path + "/./nuova.txt";
+            cases.push_back({{first, fresh, option, spelled, answers}, "/dev/null", "", refused(spelled, object)});
+        }
     }
-}
-
-// The relazione is refused where the report would be, and where it would
-// be the report; each refusal is one line and status 2, before anything runs.
-TEST(CommandLine, TheRelazioneIsNoFileTheRunReadsOrWrites) {
-    Folder folder;
-    const std::string answers = folder / "risposte.txt", report = folder / "rapporto.txt",
-                      out = folder / "verifica.txt";
-    const std::string alias = folder / "anche.txt";
-    const std::string worked = fileText(golden + "/worked_example.in");
-    writeFile(answers, worked);
-    writeFile(report, "earlier\n");
-    ASSERT_EQ(link(report.c_str(), alias.c_str()), 0);
-    writeFile(out, "");
-    const std::string fresh = folder / "nuova.html";
-    const struct {
-        std::vector<std::string> arguments;
-        std::string input;
-        std::string output;
-        std::string errors;
-    } cases[] = {
-        {{"--relazione", answers, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + answers + ": la relazione non puo' essere il file delle risposte\n"},
-        {{"--relazione=" + answers},
-         answers,
-         "",
-         "dissabbiatore: " + answers + ": la relazione non puo' essere lo standard input\n"},
-        {{"--relazione", out, answers},
-         "/dev/null",
-         out,
-         "dissabbiatore: " + out + ": la relazione non puo' essere lo standard output\n"},
-        {{"-r", report, "--relazione", report, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + report + ": la relazione non puo' essere il rapporto\n"},
-        {{"-r", report, "--relazione", alias, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + alias + ": la relazione non puo' essere il rapporto\n"},
-        {{"-r", fresh, "--relazione", folder.path + "/./nuova.html", answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + folder.path + "/./nuova.html: la relazione non puo' essere il rapporto\n"},
-        {{"--relazione", folder.path, answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + folder.path + ": " + reason("Is a directory", "Access denied.") + "\n"},
-        {{"--relazione", folder / "manca/nuova.html", answers},
-         "/dev/null",
-         "",
-         "dissabbiatore: " + folder / "manca/nuova.html" + ": " +
-             reason("No such file or directory", "Directory name invalid.") + "\n"},
-        {{"--relazione"},
-         answers,
-         "",
-         "dissabbiatore: manca il file dopo --relazione (dissabbiatore --help per l'aiuto)\n"},
-    };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
         // Wine gives no identity of a standard stream that was a file.
-        if (wine && (c.input != "/dev/null" || !c.output.empty()) &&
-            c.errors.find("manca il file") == std::string::npos)
-            continue;
+        const bool usageLine = c.errors.find("--help") != std::string::npos;
+        if (wine && (c.input != "/dev/null" || !c.output.empty()) && !usageLine) continue;
         Outcome o = run(c.arguments, c.input, Setting{c.output});
-        EXPECT_EQ(o.status, 2) << c.errors;
-        EXPECT_EQ(o.errors, c.errors);
-        EXPECT_EQ(fileText(answers), worked) << "the answers are kept";
-        EXPECT_EQ(fileText(report), "earlier\n") << "the report is kept";
-        EXPECT_EQ(fileText(out), "") << "nothing runs";
-        EXPECT_FALSE(std::ifstream(fresh).good()) << "no report is made";
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += " '" + a + "'";
+        EXPECT_EQ(o.status, 2) << shown;
+        EXPECT_EQ(o.errors, c.errors) << shown;
+        EXPECT_EQ(fileText(answers), worked) << "the answers are kept:" << shown;
+        EXPECT_EQ(fileText(earlier), "earlier\n") << "the earlier output is kept:" << shown;
+        EXPECT_EQ(fileText(out), "") << "nothing runs:" << shown;
+        EXPECT_FALSE(std::ifstream(fresh).good()) << "no file is made:" << shown;
     }
 }
 
