@@ -1,6 +1,7 @@
 #include "console/platform/reflow.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace platform {

@@ -164,9 +164,13 @@ TEST(CommandLine, NoOutputIsAFileTheRunReadsOrWrites) {
         cases.push_back({{option, out, answers}, "/dev/null", out, refused(out, "lo standard output")});
         cases.push_back({{option, folder.path, answers}, "/dev/null", "",
                          "dissabbiatore: " + folder.path + ": " + reason("Is a directory", "Access denied.") + "\n"});
+        // (On Windows the file added to is opened as it is, and the system
+        // names the missing folder its own way.)
+        const bool addedTo = std::string(o.name) == "risultati";
         cases.push_back({{option, folder / "manca/nuova.txt", answers}, "/dev/null", "",
                          "dissabbiatore: " + folder / "manca/nuova.txt" + ": " +
-                             reason("No such file or directory", "Directory name invalid.") + "\n"});
+                             reason("No such file or directory", addedTo ? "Path not found." : "Directory name invalid.") +
+                             "\n"});
         cases.push_back({{option}, answers, "", usage("manca il file dopo " + option)});
         cases.push_back({{option, ""}, answers, "", usage("nome di file vuoto dopo " + option)});
         cases.push_back({{option + "="}, answers, "", usage("nome di file vuoto in " + option + "=")});
