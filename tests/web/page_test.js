@@ -341,6 +341,56 @@ async function fitted(browser) {
   return finish(page, 'fitted');
 }
 
+// Nothing the page shows is covered by the terminal, at several window
+// sizes, before the end (at a prompt) and after it (the status sentence
+// and its buttons): each visible control takes a click at its corners and
+// centre, and the terminal's rows end above the bar.
+async function nothingCovered(browser) {
+  const name = 'nothing_covered';
+  const covered = (page) => page.evaluate(() => {
+    const problems = [];
+    const rows = document.querySelector('#terminal .xterm-screen').getBoundingClientRect();
+    const box = document.getElementById('terminal').getBoundingClientRect();
+    if (rows.bottom > box.bottom + 0.5) problems.push(`the rows end at ${rows.bottom}, below their box (${box.bottom})`);
+    for (const element of document.querySelectorAll('#touch button, #bar button, #bar [role=status], #about a')) {
+      if (element.hidden || getComputedStyle(element).display === 'none') continue;
+      // An inline link that wraps has a box for each of its lines.
+      for (const r of element.getClientRects()) {
+        if (r.width === 0 || r.height === 0) continue;
+        const named = element.id || element.textContent.trim();
+        if (r.top < rows.bottom && r.bottom > rows.top && r.left < rows.right && r.right > rows.left)
+          problems.push(`${named} overlaps the rows`);
+        for (const [x, y] of [[r.left + 1, r.top + 1], [(r.left + r.right) / 2, (r.top + r.bottom) / 2],
+                              [r.right - 1, r.bottom - 1]]) {
+          const hit = document.elementFromPoint(x, y);
+          if (!hit || !(hit === element || element.contains(hit)))
+            problems.push(`${named} at ${Math.round(x)},${Math.round(y)}: ` +
+                          `${hit ? hit.id || hit.className || hit.tagName : 'outside the window'}`);
+        }
+      }
+    }
+    return problems;
+  });
+  for (const [width, height] of [[1000, 700], [600, 400], [390, 844], [1280, 600]]) {
+    const page = await open(browser);
+    await page.setViewport({width, height});
+    if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, `${width}x${height}: no prompt`);
+    let problems = await covered(page);
+    if (problems.length > 0) return fail(name, `${width}x${height}, at the first prompt: ${problems.join('; ')}`);
+    if (await typeToTheEnd(page) !== 0) return fail(name, `${width}x${height}: the worked example did not end with 0`);
+    const start = Date.now();
+    do {
+      problems = await covered(page);
+      if (problems.length === 0) break;
+      await sleep(20);
+    } while (Date.now() - start < 5000);
+    if (problems.length > 0) return fail(name, `${width}x${height}, after the end: ${problems.join('; ')}`);
+    if (page.requests.length > 0 || page.errors.length > 0) return finish(page, name);
+    await page.close();
+  }
+  passed += 1;
+}
+
 // The slowest computation, from an answers file opened on the page: the
 // transcript has the x86-64 build's bytes.
 // The file comes through the page's button, or dropped on the page.
@@ -840,7 +890,7 @@ async function relazioneFromThePage(browser) {
 // Firefox (FIREFOX: the browser, /usr/bin/firefox-esr by default), over
 // WebDriver BiDi.
 const firefox = process.env.BROWSER === 'firefox';
-const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'resize', 'results_survive_the_end',
+const inFirefox = ['worked_example_80x25', 'worked_example_50x16', 'editing', 'resize', 'results_survive_the_end', 'nothing_covered',
                    'worked_example_dropped', 'length_walked_to_floor', 'small_sizes', 'details'];
 
 // Each scenario, by name, given the browser.
@@ -851,6 +901,7 @@ const scenarios = {
   keys: (browser) => keys(browser),
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
+  nothing_covered: (browser) => nothingCovered(browser),
   paste: (browser) => longPaste(browser),
   worked_example_dropped: (browser) => answersFile(browser, golden, 'worked_example', 'drop'),
   worked_example_dropped_at_once: (browser) => answersFile(browser, golden, 'worked_example', 'at once'),

@@ -72,7 +72,12 @@
     if (columns !== term.cols || rows !== term.rows) term.resize(columns, rows);
   }
   fitted();
-  if (asked.columns === null || asked.rows === null) window.addEventListener('resize', fitted);
+  // Fitted again whenever its space changes: the window's size, and the bar
+  // below it growing (the status and the buttons at the end, a note).
+  if (asked.columns === null || asked.rows === null) {
+    window.addEventListener('resize', fitted);
+    if (typeof ResizeObserver === 'function') new ResizeObserver(fitted).observe(document.getElementById('terminal'));
+  }
 
   // The run on the page, and what it left: its worker, its status (null
   // while it runs), its transcript (where it ran an answers file) and report.
