@@ -341,6 +341,47 @@ async function fitted(browser) {
   return finish(page, 'fitted');
 }
 
+// A phone's keyboard: every character comes as a key down of code 229 and
+// an input event with the text, Enter as an input event too, or dictation:
+// the text with no key down at all. The worked example completes by each.
+async function phoneKeyboard(browser, how) {
+  const name = `phone_keyboard_${how}`;
+  const page = await open(browser, 80, 25);
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const type = (text, how) => page.evaluate((text, how) => {
+    const area = window.dissabbiatore.term.textarea;
+    area.focus();
+    const pieces = how === 'dictation' ? [text] : Array.from(text);
+    for (const piece of pieces) {
+      if (how === 'keys') {
+        const down = new KeyboardEvent('keydown', {key: 'Unidentified', bubbles: true, cancelable: true});
+        Object.defineProperty(down, 'keyCode', {get: () => 229});
+        area.dispatchEvent(down);
+      }
+      area.dispatchEvent(new InputEvent('input', {inputType: 'insertText', data: piece, bubbles: true}));
+    }
+    area.dispatchEvent(new InputEvent('input', {inputType: 'insertLineBreak', bubbles: true}));
+  }, text, how);
+  let before = '';
+  for (const text of workedAnswers) {
+    const start = Date.now();
+    while (Date.now() - start < 10000) {
+      const now = await transcript(page);
+      if (now !== before && !(await state(page)).busy) {
+        before = now;
+        break;
+      }
+      await sleep(20);
+    }
+    await type(text, how);
+  }
+  const status = await waitEnd(page);
+  if (status !== 0) return fail(name, `status ${status}:\n${await screen(page)}`);
+  const shown = await transcript(page);
+  if (!shown.includes("Ltot=L+H e' quindi 3.253498 m")) return fail(name, `not the worked example's result:\n${shown}`);
+  return finish(page, name);
+}
+
 // Nothing the page shows is covered by the terminal, at several window
 // sizes, before the end (at a prompt) and after it (the status sentence
 // and its buttons): each visible control takes a click at its corners and
@@ -902,6 +943,8 @@ const scenarios = {
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
   nothing_covered: (browser) => nothingCovered(browser),
+  phone_keyboard_keys: (browser) => phoneKeyboard(browser, 'keys'),
+  phone_keyboard_dictation: (browser) => phoneKeyboard(browser, 'dictation'),
   paste: (browser) => longPaste(browser),
   worked_example_dropped: (browser) => answersFile(browser, golden, 'worked_example', 'drop'),
   worked_example_dropped_at_once: (browser) => answersFile(browser, golden, 'worked_example', 'at once'),

@@ -92,6 +92,21 @@
     if (state.running) worker.postMessage({keys: encoder.encode(text)});
   };
   term.onData(send);
+  // Text that comes as an input event alone: a phone's keyboard (a key down
+  // of code 229, then the text), dictation, some input methods. The widget
+  // takes it only outside its screen-reader mode, which the page keeps on;
+  // a key that the widget took itself comes with a key down of its own.
+  let keyTaken = false;
+  term.textarea.addEventListener('keydown', (event) => {
+    keyTaken = event.keyCode !== 229 && !event.isComposing;
+  }, true);
+  term.textarea.addEventListener('input', (event) => {
+    if (!keyTaken && !event.isComposing) {
+      if (event.inputType === 'insertText' && event.data) send(event.data);
+      else if (event.inputType === 'insertLineBreak') send('\r');
+    }
+    keyTaken = false;
+  });
   term.onBinary((text) => {
     if (state.running) worker.postMessage({keys: Uint8Array.from(text, (c) => c.charCodeAt(0) & 255)});
   });
