@@ -382,6 +382,43 @@ async function phoneKeyboard(browser, how) {
   return finish(page, name);
 }
 
+// A low window (400 % zoom of a 1920 x 1080 screen, a phone held sideways):
+// the description folds away and the terminal keeps 10 rows at least; the
+// guide's link stays. Forced colours (high contrast): the cursor is drawn
+// in the system's colours, not in the background's.
+async function lowAndHighContrast(browser) {
+  const name = 'low_and_high_contrast';
+  const page = await open(browser);
+  await page.setViewport({width: 480, height: 270});
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  const start = Date.now();
+  let rows = 0;
+  do {
+    rows = await page.evaluate(() => window.dissabbiatore.term.rows);
+    if (rows >= 10) break;
+    await sleep(20);
+  } while (Date.now() - start < 5000);
+  if (rows < 10) return fail(name, `${rows} rows at 480x270`);
+  const link = await page.$eval('#open-guide', (a) => {
+    const r = a.getBoundingClientRect();
+    return r.width > 0 && document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) === a;
+  });
+  if (!link) return fail(name, 'the guide\'s link is not there to click at 480x270');
+  const cursor = () => page.evaluate(() => {
+    const c = document.querySelector('#terminal .xterm-cursor');
+    const area = document.querySelector('#terminal .xterm-screen');
+    return c ? [getComputedStyle(c).backgroundColor, getComputedStyle(document.body).backgroundColor,
+                getComputedStyle(area).backgroundColor] : null;
+  });
+  const client = await page.createCDPSession();
+  await client.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value: 'active'}]});
+  const colours = await cursor();
+  if (!colours) return fail(name, 'no cursor');
+  if (colours[0] === colours[1]) return fail(name, `in forced colours the cursor is the page's colour: ${colours.join(' ')}`);
+  await client.send('Emulation.setEmulatedMedia', {features: []});
+  return finish(page, name);
+}
+
 // Nothing the page shows is covered by the terminal, at several window
 // sizes, before the end (at a prompt) and after it (the status sentence
 // and its buttons): each visible control takes a click at its corners and
@@ -943,6 +980,7 @@ const scenarios = {
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
   nothing_covered: (browser) => nothingCovered(browser),
+  low_and_high_contrast: (browser) => lowAndHighContrast(browser),
   phone_keyboard_keys: (browser) => phoneKeyboard(browser, 'keys'),
   phone_keyboard_dictation: (browser) => phoneKeyboard(browser, 'dictation'),
   paste: (browser) => longPaste(browser),
