@@ -419,6 +419,43 @@ async function lowAndHighContrast(browser) {
   return finish(page, name);
 }
 
+// Typed answers are not lost without a word: an answers file opened during
+// a typed run asks first (no: the run goes on; yes: the file's run), and so
+// does a reload (no: the page stays, with what was typed).
+async function typedWorkKept(browser) {
+  const name = 'typed_work_kept';
+  const page = await open(browser, 80, 25);
+  const dialogs = [];
+  let accept = false;
+  page.on('dialog', async (dialog) => {
+    dialogs.push(dialog.type());
+    if (accept) await dialog.accept();
+    else await dialog.dismiss();
+  });
+  if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+  await page.keyboard.type('15');
+  if (!(await waitText(page, 'Q[l/s]=? 15')).ok) return fail(name, 'the typed answer is not shown');
+  const file = path.join(golden, 'worked_example.in');
+  await (await page.$('#answers')).uploadFile(file);
+  const until = async (test) => {
+    const start = Date.now();
+    while (!test() && Date.now() - start < 5000) await sleep(20);
+    return test();
+  };
+  if (!(await until(() => dialogs.length === 1))) return fail(name, 'no question before the file took the run');
+  await sleep(200);
+  if (!(await screen(page)).includes('Q[l/s]=? 15')) return fail(name, 'the typed run did not go on after "no"');
+  page.reload().catch(() => {});
+  if (!(await until(() => dialogs.length === 2))) return fail(name, 'no question before the reload');
+  if (dialogs[1] !== 'beforeunload') return fail(name, `the reload asked with a ${dialogs[1]}`);
+  await sleep(200);
+  if (!(await screen(page)).includes('Q[l/s]=? 15')) return fail(name, 'the page did not stay after "no"');
+  accept = true;
+  await (await page.$('#answers')).uploadFile(file);
+  if (await waitEnd(page) !== 0) return fail(name, 'the file\'s run did not end with 0 after "yes"');
+  return finish(page, name);
+}
+
 // Nothing the page shows is covered by the terminal, at several window
 // sizes, before the end (at a prompt) and after it (the status sentence
 // and its buttons): each visible control takes a click at its corners and
@@ -980,6 +1017,7 @@ const scenarios = {
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
   nothing_covered: (browser) => nothingCovered(browser),
+  typed_work_kept: (browser) => typedWorkKept(browser),
   low_and_high_contrast: (browser) => lowAndHighContrast(browser),
   phone_keyboard_keys: (browser) => phoneKeyboard(browser, 'keys'),
   phone_keyboard_dictation: (browser) => phoneKeyboard(browser, 'dictation'),

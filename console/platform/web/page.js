@@ -88,8 +88,13 @@
   let report = null;
   let relazione = null;
   const encoder = new TextEncoder();
+  // Whether the run on the page has answers typed at it: work that a file
+  // or a reload would lose, which the page asks about first.
+  let typed = false;
   const send = (text) => {
-    if (state.running) worker.postMessage({keys: encoder.encode(text)});
+    if (!state.running) return;
+    worker.postMessage({keys: encoder.encode(text)});
+    if (answers === null) typed = true;
   };
   term.onData(send);
   // Text that comes as an input event alone: a phone's keyboard (a key down
@@ -113,7 +118,13 @@
   term.onResize(({cols, rows}) => {
     if (state.running) worker.postMessage({size: [cols, rows]});
   });
-  window.addEventListener('beforeunload', () => {  // the close notification
+  const typedWorkGoing = () => state.running && answers === null && typed;
+  window.addEventListener('beforeunload', (event) => {  // the browser asks before it loses typed answers
+    if (!typedWorkGoing()) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+  window.addEventListener('pagehide', () => {  // the close notification
     if (state.running) worker.postMessage({closed: true});
   });
 
@@ -294,6 +305,7 @@
     state.status = null;
     state.run += 1;
     answers = file;
+    typed = false;
     transcript = [];
     report = relazione = null;
     ended.textContent = '';
@@ -330,6 +342,10 @@
       return;
     }
     note.textContent = '';
+    if (typedWorkGoing() &&
+        !window.confirm(`Aprire «${file.name}»? Il dialogo in corso, con le risposte scritte, finisce e il file ` +
+                        'prende il suo posto.'))
+      return;
     file.arrayBuffer().then((buffer) => start(new Uint8Array(buffer)),
                             () => { note.textContent = `Il file «${file.name}» non si può leggere.`; });
   }
