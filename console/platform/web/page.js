@@ -88,13 +88,8 @@
   let report = null;
   let relazione = null;
   const encoder = new TextEncoder();
-  // Whether the run on the page has answers typed at it: work that a file
-  // or a reload would lose, which the page asks about first.
-  let typed = false;
   const send = (text) => {
-    if (!state.running) return;
-    worker.postMessage({keys: encoder.encode(text)});
-    if (answers === null) typed = true;
+    if (state.running) worker.postMessage({keys: encoder.encode(text)});
   };
   term.onData(send);
   // Text that comes as an input event alone: a phone's keyboard (a key down
@@ -102,10 +97,17 @@
   // takes it only outside its screen-reader mode, which the page keeps on;
   // a key that the widget took itself comes with a key down of its own.
   let keyTaken = false;
+  // Whether the run on the page has answers typed at it (keys, text, a
+  // paste; not the widget's own replies to the program): work that a file
+  // or a reload would lose, which the page asks about first.
+  let typed = false;
   term.textarea.addEventListener('keydown', (event) => {
     keyTaken = event.keyCode !== 229 && !event.isComposing;
+    typed = true;
   }, true);
+  term.textarea.addEventListener('paste', () => { typed = true; }, true);
   term.textarea.addEventListener('input', (event) => {
+    typed = true;
     if (!keyTaken && !event.isComposing) {
       if (event.inputType === 'insertText' && event.data) send(event.data);
       else if (event.inputType === 'insertLineBreak') send('\r');
