@@ -456,6 +456,32 @@ async function typedWorkKept(browser) {
   return finish(page, name);
 }
 
+// After the end the whole dialogue can be copied without a mouse: Ctrl+A
+// selects all that the terminal holds, Ctrl+C copies it; "Copia il
+// dialogo" puts the report's text on the clipboard.
+async function copyAfterTheEnd(browser) {
+  const name = 'copy_after_the_end';
+  const page = await open(browser, 80, 25);
+  await page.browserContext().overridePermissions('file://', ['clipboard-read', 'clipboard-write',
+                                                               'clipboard-sanitized-write']);
+  if (await typeToTheEnd(page) !== 0) return fail(name, 'the worked example did not end with 0');
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  await page.evaluate(() => window.dissabbiatore.term.focus());
+  await control(page, 'KeyA');
+  await control(page, 'KeyC');
+  const selected = await clipboard();
+  for (const line of ['Programma per la verifica di un dissabbiatore longitudinale ideale',
+                      "La lunghezza totale del dissabbiatore Ltot=L+H e' quindi 3.253498 m"])
+    if (!selected.includes(line)) return fail(name, `Ctrl+A, Ctrl+C: no "${line}" in what was copied`);
+  const hidden = await page.$eval('#copy', (b) => b.hidden);
+  if (hidden) return fail(name, 'no "Copia il dialogo" after the end');
+  await page.click('#copy');
+  const report = Buffer.from(await page.evaluate(() => window.dissabbiatore.report())).toString('utf8');
+  const copied = await clipboard();
+  if (copied !== report) return fail(name, '"Copia il dialogo" did not copy the report\'s text');
+  return finish(page, name);
+}
+
 // Nothing the page shows is covered by the terminal, at several window
 // sizes, before the end (at a prompt) and after it (the status sentence
 // and its buttons): each visible control takes a click at its corners and
@@ -1017,6 +1043,7 @@ const scenarios = {
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
   nothing_covered: (browser) => nothingCovered(browser),
+  copy_after_the_end: (browser) => copyAfterTheEnd(browser),
   typed_work_kept: (browser) => typedWorkKept(browser),
   low_and_high_contrast: (browser) => lowAndHighContrast(browser),
   phone_keyboard_keys: (browser) => phoneKeyboard(browser, 'keys'),

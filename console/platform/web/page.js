@@ -164,6 +164,11 @@
         scrolling[event.key]();
         event.preventDefault();
       }
+      // Select all, for a copy by the keyboard alone.
+      if (event.type === 'keydown' && (event.ctrlKey || event.metaKey) && !event.altKey && event.code === 'KeyA') {
+        term.selectAll();
+        event.preventDefault();
+      }
       return false;
     }
     const final = keypad[event.code];
@@ -288,11 +293,14 @@
     });
     ended.textContent = statusText(status);
     element('report').hidden = report === null;
+    element('copy').hidden = report === null;
     element('relazione').hidden = relazione === null;
     element('transcript').hidden = answers === null;
     element('again').hidden = false;
   }
   element('report').addEventListener('click', () => download('rapporto.txt', [report]));
+  // The whole dialogue as the report holds it, on the clipboard.
+  element('copy').addEventListener('click', () => copy(new TextDecoder().decode(report)));
   element('relazione').addEventListener('click', () => download('relazione.html', [relazione], 'text/html'));
   element('transcript').addEventListener('click', () => download('trascrizione.txt', transcript));
   element('again').addEventListener('click', () => start(null));
@@ -311,7 +319,7 @@
     transcript = [];
     report = relazione = null;
     ended.textContent = '';
-    for (const id of ['again', 'report', 'relazione', 'transcript']) element(id).hidden = true;
+    for (const id of ['again', 'report', 'copy', 'relazione', 'transcript']) element(id).hidden = true;
     term.reset();
     term.focus();
     const args = ['-r', 'rapporto.txt', '--relazione', 'relazione.html'];
