@@ -153,6 +153,11 @@ const workedAnswers = fs.readFileSync(path.join(golden, 'worked_example.in'), 'l
 // the terminal holds changed, and the program waits), and waits for the
 // end: the status, or null.
 async function typeToTheEnd(page, answers = workedAnswers) {
+  await typeAnswers(page, answers);
+  return waitEnd(page);
+}
+// Each answer once the program has written what came before it.
+async function typeAnswers(page, answers) {
   let before = '';
   for (const text of answers) {
     const start = Date.now();
@@ -166,7 +171,6 @@ async function typeToTheEnd(page, answers = workedAnswers) {
     }
     await answer(page, text);
   }
-  return waitEnd(page);
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Polls `test` in the page until it holds, for up to 10 s.
@@ -480,6 +484,35 @@ async function copyAfterTheEnd(browser) {
   const copied = await clipboard();
   if (copied !== report) return fail(name, '"Copia il dialogo" did not copy the report\'s text');
   return finish(page, name);
+}
+
+// axe-core finds nothing to report on the page, at the start, during a run
+// and after its end, in the light and the dark colours.
+async function accessible(browser) {
+  const name = 'accessible';
+  const axe = require('axe-core');
+  for (const scheme of ['light', 'dark']) {
+    const page = await open(browser, 80, 25);
+    await page.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+    const check = async (when) => {
+      await page.evaluate(axe.source);
+      const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map(
+          (v) => `${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+      return found.length === 0 ? '' : `${scheme}, ${when}: ${found.join('; ')}`;
+    };
+    if (!(await waitText(page, 'Q[l/s]=?')).ok) return fail(name, 'no prompt');
+    let found = await check('at the start');
+    if (found) return fail(name, found);
+    await typeAnswers(page, workedAnswers.slice(0, 3));
+    if (!(await waitText(page, 'H[m]=?')).ok) return fail(name, 'no H prompt');
+    found = await check('during the run');
+    if (found) return fail(name, found);
+    if (await typeToTheEnd(page, workedAnswers.slice(3)) !== 0) return fail(name, 'the worked example did not end with 0');
+    found = await check('after the end');
+    if (found) return fail(name, found);
+    if (scheme === 'dark') return finish(page, name);
+    await page.close();
+  }
 }
 
 // Nothing the page shows is covered by the terminal, at several window
@@ -1043,6 +1076,7 @@ const scenarios = {
   resize: (browser) => resize(browser),
   fitted: (browser) => fitted(browser),
   nothing_covered: (browser) => nothingCovered(browser),
+  accessible: (browser) => accessible(browser),
   copy_after_the_end: (browser) => copyAfterTheEnd(browser),
   typed_work_kept: (browser) => typedWorkKept(browser),
   low_and_high_contrast: (browser) => lowAndHighContrast(browser),
