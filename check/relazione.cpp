@@ -393,7 +393,7 @@ std::string relazione(const std::string& report, const RunRecord& record, const 
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Relazione di calcolo: verifica di un dissabbiatore longitudinale ideale</title>\n<style>";
     html += kStyle;
-    html += "</style>\n</head>\n<body>\n<h1>Verifica di un dissabbiatore longitudinale ideale</h1>\n";
+    html += "</style>\n</head>\n<body>\n<main>\n<h1>Verifica di un dissabbiatore longitudinale ideale</h1>\n";
     html += "<p>Relazione di calcolo con l&#39;impostazione elementare, prodotta da " + escape(program) +
             ".<br>Verifica eseguita il <span id=\"data\">" + escape(date) + "</span>.</p>\n";
     html += dataSection(record);
@@ -415,7 +415,7 @@ std::string relazione(const std::string& report, const RunRecord& record, const 
         "<section class=\"trascrizione\">\n<h2>Trascrizione del dialogo</h2>\n<p>Il dialogo come lo scrive il"
         " rapporto (-r), per gli atti.</p>\n";
     html += block(report, Span{0, report.size()});
-    html += "</section>\n</body>\n</html>\n";
+    html += "</section>\n</main>\n</body>\n</html>\n";
     return html;
 }
 

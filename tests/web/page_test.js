@@ -487,7 +487,8 @@ async function copyAfterTheEnd(browser) {
 }
 
 // axe-core finds nothing to report on the page, at the start, during a run
-// and after its end, in the light and the dark colours.
+// and after its end, and in the relazione it offers, in the light and the
+// dark colours.
 async function accessible(browser) {
   const name = 'accessible';
   const axe = require('axe-core');
@@ -510,6 +511,16 @@ async function accessible(browser) {
     if (await typeToTheEnd(page, workedAnswers.slice(3)) !== 0) return fail(name, 'the worked example did not end with 0');
     found = await check('after the end');
     if (found) return fail(name, found);
+    // The relazione the page offers, opened on its own.
+    const html = Buffer.from(await page.evaluate(() => window.dissabbiatore.relazione())).toString('utf8');
+    const opened = await browser.newPage();
+    await opened.emulateMediaFeatures([{name: 'prefers-color-scheme', value: scheme}]);
+    await opened.setContent(html);
+    await opened.evaluate(axe.source);
+    const inRelazione = await opened.evaluate(async () => (await window.axe.run(document)).violations.map(
+        (v) => `${v.id} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+    await opened.close();
+    if (inRelazione.length > 0) return fail(name, `${scheme}, the relazione: ${inRelazione.join('; ')}`);
     if (scheme === 'dark') return finish(page, name);
     await page.close();
   }
