@@ -154,6 +154,15 @@ std::string dataSection(const RunRecord& record) {
         "<h2>1. Dati</h2>\n<table>\n<tr><th>Grandezza</th><th>Simbolo</th><th>Unit\xC3\xA0</th>"
         "<th>Campo indicato</th><th>Risposta</th></tr>\n";
     int attempt = 0;
+    // Each section's check goes below the answer of its H: the checks in
+    // the order of those answers, taken as the answers go (one pass over
+    // both, for any number of sections).
+    std::vector<const SectionCheck*> checks;
+    for (const SectionCheck& check : record.sections) checks.push_back(&check);
+    std::stable_sort(checks.begin(), checks.end(),
+                     [](const SectionCheck* a, const SectionCheck* b) { return a->depth < b->depth; });
+    size_t nextCheck = 0;
+    const Printed& u = record.answered(kReductionPrompt);
     for (size_t i = 0; i < record.answers.size(); ++i) {
         const Answer& a = record.answers[i];
         const Prompt& p = *a.prompt;
@@ -163,9 +172,9 @@ std::string dataSection(const RunRecord& record) {
         html += "<tr><td>" + written(what) + "</td><td>" + text(p.symbol) + "</td><td>" + written(p.unit) + "</td><td>" +
                 (*p.range != '\0' ? range(p.range) : "&#8211;") + "</td><td class=\"numero\">" +
                 used(a) + "</td></tr>\n";
-        for (const SectionCheck& check : record.sections) {
+        for (; nextCheck < checks.size() && checks[nextCheck]->depth <= i; ++nextCheck) {
+            const SectionCheck& check = *checks[nextCheck];
             if (check.depth != i) continue;
-            const Printed& u = record.answered(kReductionPrompt);
             html += std::string("<tr class=\"") + (check.accepted ? "accettata" : "rifiutata") +
                     "\"><td colspan=\"5\">" + (check.accepted ? "Sezione accettata" : "Sezione rifiutata") +
                     ": Q/A = " + italian(check.velocity) + " m/s " + relation(check.velocity, u) +

@@ -236,6 +236,30 @@ TEST(CommandLine, TheRelazioneIsWholeOrTheEarlierOne) {
     EXPECT_EQ(o.output, fileText(golden + "/worked_example.out")) << "the transcript is as without it";
 }
 
+// A dialogue of many refused sections (100 000) gives its relazione, each
+// section's check once, in order, below its answers: the document is made
+// in one pass over them, not one over every section for each answer (which
+// took hours for this many).
+TEST(CommandLine, TheRelazioneOfManySections) {
+    Folder folder;
+    const std::string answers = folder / "risposte.txt", relazione = folder / "relazione.html";
+    constexpr int kRefused = 100000;
+    std::string text = "150\n0.3\n";
+    for (int i = 0; i < kRefused; ++i) text += "0.5\n0.5\n";
+    text += "1.3\n0.7\n0.45\n26\n\n\n\n";
+    writeFile(answers, text);
+    Outcome o = run({"--relazione", relazione, answers}, "/dev/null");
+    ASSERT_EQ(o.status, 0);
+    const std::string html = fileText(relazione);
+    size_t refused = 0, at = 0;
+    for (; (at = html.find("Sezione rifiutata", at)) != std::string::npos; at += 1) ++refused;
+    EXPECT_EQ(refused, size_t(kRefused));
+    const size_t accepted = html.find("Sezione accettata");
+    ASSERT_NE(accepted, std::string::npos);
+    EXPECT_GT(accepted, html.rfind("Sezione rifiutata")) << "the accepted section comes last";
+    EXPECT_NE(html.find("(sezione " + std::to_string(kRefused + 1) + ")"), std::string::npos);
+}
+
 // At a terminal, the worked example typed prompt by prompt gives the same
 // relazione as its answers file (the date aside).
 TEST(CommandLine, TheRelazioneOfADialogueTypedAtATerminal) {
