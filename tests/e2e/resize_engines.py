@@ -5,8 +5,8 @@ The dialogue is answered through a pseudo-terminal whose output goes to
 pyte's screen, a terminal that keeps the first columns of each row at a
 resize and never wraps them again (see CuttingScreen). The window is narrowed, widened, made
 shorter and taller, once or in bursts 20 ms apart (a window dragged by its
-edge), before a prompt, while an answer is typed and right after Enter, while
-the output runs. At the end every line of the report (-r) must be there,
+edge), before a prompt, while an answer is typed and after Enter, each time
+once what the program wrote has arrived. At the end every line of the report (-r) must be there,
 whole and in order, in the terminal's history and screen read as one text
 without blanks; and the program's header may be there at most once for the
 start and twice for each burst (the terminal's own screen that the program
@@ -126,6 +126,11 @@ def run_case(program, seed):
 
     def some_resizes(terminal):
         nonlocal bursts
+        # Once what the program wrote has arrived: bytes already on their way
+        # when a terminal changes size are laid out at the size they were
+        # written for, and a terminal that cuts its rows keeps them cut (the
+        # README says so).
+        terminal.pump(0.15)
         count = 1 if rng.random() < 0.6 else rng.randint(2, 16)
         for _ in range(count):
             terminal.resize(rng.randint(12, 100), rng.randint(5, 30))
