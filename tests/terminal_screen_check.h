@@ -126,6 +126,26 @@ inline std::string run(const uint8_t* data, size_t size) {
         for (uint16_t c : row) out.push_back(c == platform::terminal::TerminalScreen::kUnknown ? kAny : shownAs(c, utf8));
         return out;
     };
+    // A resize holds first (as the console does when it learns of a new
+    // size): what was not sent goes with it, and so does the line that began
+    // above, whichever reaches further back.
+    auto hold = [&] {
+        if (!held) {
+            history.resize(sentRows);
+            if (open.rows.size() > unsent.size()) {
+                departed = std::move(open.rows);
+                departedMarks.assign(departed.size(), 1);
+            } else {
+                departed = std::move(unsent);
+                departedMarks = std::move(unsentMarks);
+            }
+            open.rows.clear();
+            unsent.clear();
+            unsentMarks.clear();
+        }
+        held = true;
+        screen.holdForResize();
+    };
     while (!op.done()) {
         switch (op.next(9)) {
         case 0:
@@ -166,20 +186,10 @@ inline std::string run(const uint8_t* data, size_t size) {
         case 5: {
             columns = 1 + op.next(30);
             rows = 1 + op.next(10);
-            std::string bytes;
-            screen.sendScrolls(bytes);
-            model.feed(bytes);
-            sentRows = history.size();
-            unsent.clear();
-            unsentMarks.clear();
-            // The text wrapped at the new width; the rows above the cursor's
-            // screen follow the terminal's own screen into the history.
-            // The line that began above the screen is wrapped whole with it.
-            if (!held) {
-                departed = std::move(open.rows);
-                departedMarks.assign(departed.size(), 1);
-            }
-            open.rows.clear();
+            // The text wrapped at the new width, with what the hold kept; the
+            // rows above the cursor's screen follow the terminal's own screen
+            // into the history.
+            hold();
             std::vector<std::vector<uint16_t>> cells;
             for (int y = 0; y < screen.rows(); ++y) cells.push_back(wantedRow(y));
             auto laid = platform::reflowWithRowsAbove(
@@ -223,23 +233,7 @@ inline std::string run(const uint8_t* data, size_t size) {
             break;
         }
         case 8:
-            if (!held) {
-                // What was not sent goes with the resize, and so does the
-                // line that began above, whichever reaches further back.
-                history.resize(sentRows);
-                if (open.rows.size() > unsent.size()) {
-                    departed = std::move(open.rows);
-                    departedMarks.assign(departed.size(), 1);
-                } else {
-                    departed = std::move(unsent);
-                    departedMarks = std::move(unsentMarks);
-                }
-                open.rows.clear();
-                unsent.clear();
-                unsentMarks.clear();
-            }
-            held = true;
-            screen.holdForResize();
+            hold();
             break;
         case 6: {
             // The shell has the terminal: rows not yet sent are gone, and

@@ -156,8 +156,9 @@ async function typeToTheEnd(page, answers = workedAnswers) {
   await typeAnswers(page, answers);
   return waitEnd(page);
 }
-// Each answer once the program has written what came before it.
-async function typeAnswers(page, answers) {
+// Each answer once the program has written what came before it, typed by
+// `type` (the keyboard, by default).
+async function typeAnswers(page, answers, type = (text) => answer(page, text)) {
   let before = '';
   for (const text of answers) {
     const start = Date.now();
@@ -169,7 +170,7 @@ async function typeAnswers(page, answers) {
       }
       await sleep(20);
     }
-    await answer(page, text);
+    await type(text);
   }
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -366,19 +367,7 @@ async function phoneKeyboard(browser, how) {
     }
     area.dispatchEvent(new InputEvent('input', {inputType: 'insertLineBreak', bubbles: true}));
   }, text, how);
-  let before = '';
-  for (const text of workedAnswers) {
-    const start = Date.now();
-    while (Date.now() - start < 10000) {
-      const now = await transcript(page);
-      if (now !== before && !(await state(page)).busy) {
-        before = now;
-        break;
-      }
-      await sleep(20);
-    }
-    await type(text, how);
-  }
+  await typeAnswers(page, workedAnswers, (text) => type(text, how));
   const status = await waitEnd(page);
   if (status !== 0) return fail(name, `status ${status}:\n${await screen(page)}`);
   const shown = await transcript(page);

@@ -39,11 +39,7 @@ void TerminalScreen::cursorReported(Coord at) {
 void TerminalScreen::resize(int columns, int rows) {
     std::vector<std::vector<uint16_t>> cells;
     for (int y = 0; y < this->rows(); ++y) cells.push_back(rows_[size_t(y)].wanted);
-    if (!held_) {
-        departed_ = std::move(open_.rows);
-        departedMarks_.assign(departed_.size(), 1);
-    }
-    open_.rows.clear();
+    holdForResize();  // what was not sent, and the line begun above, go with it
     auto blank = [](uint16_t c) { return c == ' ' || c == kUnknown; };
     Reflowed<uint16_t> laid = reflowWithRowsAbove(std::move(departed_), std::move(departedMarks_), cells, marks_,
                                                   cursor_.x, cursor_.y, columns, uint16_t(' '), blank);

@@ -78,9 +78,6 @@ public:
     // the terminal's cursor to the console cursor.
     void render(std::string& out);
     void placeCursor(std::string& out);
-    // Appends to `out` only what scrolls have left to send (the rows that
-    // left the top among them), before the terminal changes size.
-    void sendScrolls(std::string& out);
 
 private:
     struct Row {
@@ -90,6 +87,9 @@ private:
 
     void eraseIfAsked(std::string& out);
     void keepDeparting(int shift);
+    // Appends to `out` only what scrolls have left to send (the rows that
+    // left the top among them).
+    void sendScrolls(std::string& out);
     void forgetUnsent();
     void scrollInPlace(int shift);
     void sendScroll(std::string& out);
